@@ -12,7 +12,6 @@
 #include <tuple>
 #include <utility>
 
-#include <sys/stat.h>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "foundation/numeric.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
@@ -1358,10 +1358,10 @@ namespace {
 // looked at).
 std::optional<std::tuple<unsigned long long, unsigned long long, long long, long long, long long>> identity_of(
     const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return std::make_tuple((unsigned long long)st.st_dev, (unsigned long long)st.st_ino, (long long)st.st_size,
-                           (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec);
+    const std::optional<FileInfo> st = file_info(path);
+    if (!st) return std::nullopt;
+    return std::make_tuple((unsigned long long)st->id.device, (unsigned long long)st->id.number, (long long)st->size,
+                           (long long)st->mtime_s, (long long)st->mtime_subns);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 #include <new>
 #include <string>
 
-#include <sys/stat.h>
-
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
 #include "check/check_local.hpp"
@@ -23,6 +21,7 @@
 #include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
@@ -1146,22 +1145,20 @@ namespace {
 // system's times are coarse, and a file rewritten at the same size within one tick would look
 // unchanged).
 bool header_kept_holds(const std::string& name, TerrainHeaderKept& kept) {
-    struct stat st {};
-    const bool stamped = ::stat(name.c_str(), &st) == 0;
-    const int64_t mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    const std::optional<FileInfo> st = file_info(name);
+    const bool stamped = st.has_value();
+    const int64_t mtime_ns = stamped ? st->mtime_ns() : 0;
     const bool fr = qfr();
-    if (stamped && kept.valid && kept.path == name && kept.size == std::uintmax_t(st.st_size) &&
+    if (stamped && kept.valid && kept.path == name && kept.size == st->size &&
         kept.mtime_ns == mtime_ns && kept.french == fr)
         return true;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t now_ns = int64_t(now.tv_sec) * 1000000000 + int64_t(now.tv_nsec);
+    const int64_t now = now_ns();
     std::vector<std::string> told_missing = std::move(kept.told_missing);
     kept = TerrainHeaderKept{};
     kept.told_missing = std::move(told_missing);
-    kept.valid = stamped && now_ns - mtime_ns >= int64_t(2) * 1000000000;
+    kept.valid = stamped && now - mtime_ns >= int64_t(2) * 1000000000;
     kept.path = name;
-    kept.size = std::uintmax_t(st.st_size);
+    kept.size = stamped ? st->size : 0;
     kept.mtime_ns = mtime_ns;
     kept.french = fr;
     return false;

@@ -14,11 +14,6 @@
 #include <memory>
 #include <new>
 
-#include <sys/stat.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "foundation/map_hooks.hpp"
 #include "airspace/airspace.hpp"
 #include "app/batch_kept.hpp"
@@ -35,6 +30,7 @@
 #include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "foundation/threads.hpp"
 #include "reach/get_lz.hpp"
@@ -318,8 +314,7 @@ void airspace_unread_shortfall(const AirspaceRead& unread, std::vector<Shortfall
     const bool fr = cmndta001.qfr;
     const std::string url = trimmed(rguard01.aspurl);
     const bool web_copy = !url.empty() && is_web_copy_path(unread.file, kAirspaceFolder, url);
-    struct stat st {};
-    if (web_copy && ::stat(unread.file.c_str(), &st) != 0 && errno == ENOENT) return;
+    if (web_copy && path_is_missing(unread.file)) return;
     const Shortfall s{web_copy ? url : unread.file,
                       (fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + unread.reason};
     if (std::find(shortfalls.begin(), shortfalls.end(), s) == shortfalls.end()) shortfalls.push_back(s);
@@ -568,13 +563,12 @@ std::string folder_of(const std::string& path) {
 // Whether `path` is the file of identity (dev, ino) held at `held`. A file that does not exist yet
 // (an output the run is still to write) is the same when it would be made in the same folder under
 // the same name.
-bool same_file(dev_t dev, ino_t ino, const std::string& held, const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return st.st_dev == dev && st.st_ino == ino;
+bool same_file(FileId id, const std::string& held, const std::string& path) {
+    if (const std::optional<FileInfo> st = file_info(path)) return st->id == id;
     if (base_name(path) != base_name(held)) return false;
-    struct stat hd {}, pd {};
-    return ::stat(folder_of(held).c_str(), &hd) == 0 && ::stat(folder_of(path).c_str(), &pd) == 0 &&
-           hd.st_dev == pd.st_dev && hd.st_ino == pd.st_ino;
+    const std::optional<FileInfo> hd = file_info(folder_of(held));
+    const std::optional<FileInfo> pd = hd ? file_info(folder_of(path)) : std::nullopt;
+    return pd && hd->id == pd->id;
 }
 
 // The refusal of the report `report`: what the file is (a phrase of file_use_phrase) and which.
@@ -592,16 +586,16 @@ std::string refusal(const std::string& report, FileUse use, const std::string& w
 // writing would destroy the report.
 std::string report_clash(const ReportFile& held, const std::string& report, const std::vector<std::string>& flights,
                          const std::vector<PlannedFile>& outputs) {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    if (!held.identity(dev, ino)) return {};
-    for (const AccountNote& n : account_find(dev, ino)) return refusal(report, n.use, n.path);
+    const std::optional<FileId> held_id = held.identity();
+    if (!held_id) return {};
+    const FileId id = *held_id;
+    for (const AccountNote& n : account_find(id)) return refusal(report, n.use, n.path);
     for (const std::string& f : flights) {
         const std::string loaded = flight_as_loaded(f);
-        if (same_file(dev, ino, report, loaded.empty() ? f : loaded)) return refusal(report, FileUse::flight, f);
+        if (same_file(id, report, loaded.empty() ? f : loaded)) return refusal(report, FileUse::flight, f);
     }
     for (const PlannedFile& p : outputs)
-        if (same_file(dev, ino, report, p.path)) return refusal(report, p.use, p.of.empty() ? p.path : p.of);
+        if (same_file(id, report, p.path)) return refusal(report, p.use, p.of.empty() ? p.path : p.of);
     return {};
 }
 
@@ -609,14 +603,16 @@ std::string report_clash(const ReportFile& held, const std::string& report, cons
 // that leads to a file the run reads (a CUP file the settings name through a link, a flight) is that
 // file's name for the run: refused as the file itself, before anything is touched.
 std::string link_clash(const std::string& report, const std::vector<std::string>& flights) {
-    struct stat ls {}, st {};
-    if (::lstat(report.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode) || ::stat(report.c_str(), &st) != 0) return {};
-    for (const AccountNote& n : account_find(st.st_dev, st.st_ino)) return refusal(report, n.use, n.path);
+    const std::optional<FileInfo> ls = link_info(report);
+    if (!ls || ls->kind != FileKind::link) return {};
+    const std::optional<FileInfo> st = file_info(report);
+    if (!st) return {};
+    for (const AccountNote& n : account_find(st->id))
+        return refusal(report, n.use, n.path);
     for (const std::string& f : flights) {
         const std::string loaded = flight_as_loaded(f);
-        struct stat fs {};
-        if (::stat((loaded.empty() ? f : loaded).c_str(), &fs) == 0 && fs.st_dev == st.st_dev && fs.st_ino == st.st_ino)
-            return refusal(report, FileUse::flight, f);
+        const std::optional<FileInfo> fs = file_info(loaded.empty() ? f : loaded);
+        if (fs && fs->id == st->id) return refusal(report, FileUse::flight, f);
     }
     return {};
 }
@@ -651,17 +647,16 @@ std::vector<std::string> each_flight_once(const std::vector<std::string>& flight
     const bool fr = cmndta001.qfr;
     struct Seen {
         std::string name;
-        dev_t dev;
-        ino_t ino;
+        FileId id;
     };
     std::vector<std::string> once;
     std::vector<Seen> seen;  // the flights that are files
     for (const std::string& f : flights) {
         const std::string loaded = flight_as_loaded(f);
-        struct stat st {};
-        if (!loaded.empty() && ::stat(loaded.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            const auto it = std::find_if(seen.begin(), seen.end(),
-                                         [&](const Seen& s) { return s.dev == st.st_dev && s.ino == st.st_ino; });
+        const std::optional<FileInfo> st = loaded.empty() ? std::nullopt : file_info(loaded);
+        if (st && st->kind == FileKind::regular) {
+            const auto it =
+                std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.id == st->id; });
             if (it != seen.end()) {
                 const std::string& first = it->name;
                 const std::string text = fr ? f + " : le même vol que " + first + ", nommé deux fois : contrôlé une fois"
@@ -672,7 +667,7 @@ std::vector<std::string> each_flight_once(const std::vector<std::string>& flight
                 std::fflush(stdout);
                 continue;
             }
-            seen.push_back({f, st.st_dev, st.st_ino});
+            seen.push_back({f, st->id});
         }
         once.push_back(f);
     }
@@ -738,10 +733,7 @@ std::string memory_reason() {
 // flights, a quarter more CPU). One thread's arena gives back its end as its flights end: unchanged.
 bool keep_allocator_thresholds(int32_t helpers) {
     if (helpers <= 0) return false;
-#if defined(__GLIBC__)
-    (void)mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
+    hold_allocator_thresholds();
     return true;
 }
 
@@ -810,8 +802,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     }
 
     const std::time_t now = std::time(nullptr);
-    std::tm lt{};
-    localtime_r(&now, &lt);
+    const std::tm lt = local_time(now);
     std::string proposed =
         report_name(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
     const std::string title = fr ? "Rangeguard : enregistrer le rapport" : "Rangeguard : save report";

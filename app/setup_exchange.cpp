@@ -1,8 +1,5 @@
 #include "app/setup_exchange.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/process.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
@@ -45,8 +43,7 @@ SetupExchange make_setup_exchange(std::string_view prefix, std::string_view ext)
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     if (!ec) {
-        std::string templ = (tmp / "rangeguard-setup-XXXXXX").string();
-        if (::mkdtemp(templ.data())) x.folder = templ;
+        x.folder = make_private_folder((tmp / "rangeguard-setup-").string());
     }
     x.file = x.folder.empty() ? cmndta000.app_path + x.name : x.folder + "/" + x.name;
     console_free(x.file);
@@ -55,11 +52,11 @@ SetupExchange make_setup_exchange(std::string_view prefix, std::string_view ext)
 
 SetupFileStamp setup_file_stamp(const std::string& path) {
     SetupFileStamp s;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return s;
+    const std::optional<FileInfo> st = file_info(path);
+    if (!st) return s;
     s.exists = true;
-    s.inode = st.st_ino;
-    s.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.inode = st->id.number;
+    s.mtime_ns = static_cast<long long>(st->mtime_ns());
     std::string why;
     read_regular_file(path, s.bytes, kMaxTextFileBytes, why);
     return s;
@@ -100,7 +97,7 @@ SetupRun run_setup_program(std::string_view program, const std::string& file,
         return r;
     }
     r.launch = SetupLaunch::not_runnable;
-    if (::access(path.c_str(), X_OK) != 0) {
+    if (!file_runnable(path)) {
         log_message_f("\"" + path + " cannot be run\"");
         console_free("CMD -1 1");
         return r;

@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/run_selection.hpp"
 #include "airspace/airspace.hpp"
 
@@ -18,6 +14,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/platform_helpers.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "foundation/units.hpp"
@@ -51,13 +48,12 @@ std::string named_settings_problem(const std::string& file) {
         return fr ? "son dossier n'existe pas" : "its folder does not exist";
     }
     if (st != 0) return file_error_reason(st);
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && std::uintmax_t(info.st_size) > settings_file_max_bytes)
-        return file_error_reason(EFBIG);
+    const std::optional<FileInfo> info = file_info(file);
+    if (info && info->size > settings_file_max_bytes) return file_error_reason(EFBIG);
     int err = 0;
     const int fd = open_input(file, FileUse::settings, err, why);
     if (fd < 0) return file_error_reason(err);
-    ::close(fd);
+    close_descriptor(fd);
     return {};
 }
 
@@ -303,17 +299,7 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     return true;
 }
 
-void open_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor: fd itself, the ones below it being open.
-        const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-    }
-}
+void open_standard_descriptors() { open_closed_standard_streams(); }
 
 int rangeguard_main(int argc, const char* const* argv) {
     // Started with a standard descriptor closed, the first file opened would take it, and the
@@ -322,8 +308,7 @@ int rangeguard_main(int argc, const char* const* argv) {
     // A write past a file-size limit fails with EFBIG, and a write to a closed pipe (the console piped
     // into a program that stopped reading) with EPIPE, instead of ending the run: the report keeps
     // its whole lines and says what was not written, and the flights are checked all the same.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    ignore_write_failure_signals();
     // A run ended from outside (SIGTERM, SIGINT, SIGHUP) ends on this thread, never in the middle of
     // writing a file: no temporary file stays beside the flights.
     install_termination_handlers();

@@ -23,6 +23,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
@@ -93,14 +94,14 @@ void base_of(const std::string& flight, OutputNames& n) {
     }
     n.base = flight.substr(0, dot);
     const std::string ext = flight.substr(dot + 1);
-    struct stat self {};
-    if (::stat(flight.c_str(), &self) != 0) return;
+    const std::optional<FileInfo> self = file_info(flight);
+    if (!self) return;
     for (const std::string& other : flight_extensions()) {
         if (ext.compare(other) <= 0) break;  // only a flight whose extension comes first takes the name
         const std::string sibling = n.base + "." + other;
-        struct stat st {};
-        if (::stat(sibling.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (st.st_dev == self.st_dev && st.st_ino == self.st_ino) continue;  // the same file (a folder blind to case)
+        const std::optional<FileInfo> st = file_info(sibling);
+        if (!st || st->kind != FileKind::regular) continue;
+        if (st->id == self->id) continue;  // the same file (a folder blind to case)
         n.sibling = sibling;
         n.base = flight;
         return;
@@ -154,8 +155,8 @@ constexpr std::string_view kGeojsonFlight = "\"flight\": ";
 // it is no regular file of at most max bytes. Not an input of the run: nothing is noted.
 std::string peek(const std::string& path, std::size_t max) {
     std::string data, why;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || std::uintmax_t(st.st_size) > max) return {};
+    const std::optional<FileInfo> st = file_info(path);
+    if (!st || st->size > max) return {};
     if (peek_regular_file(path, data, max, why) != 0) data.clear();
     return data;
 }
@@ -193,9 +194,9 @@ std::optional<std::string> flight_named(FileUse use, const std::string& text) {
 // the output may take that name (nothing there, a link the writer replaces, an earlier output of the
 // same kind for the same flight), else what it is.
 std::string holder_of(const std::string& name, FileUse use, const std::string& flight, bool fr) {
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return {};
-    if (!S_ISREG(st.st_mode)) return fr ? "autre chose qu'un fichier" : "no file";
+    const std::optional<FileInfo> st = link_info(name);
+    if (!st || st->kind == FileKind::link) return {};
+    if (st->kind != FileKind::regular) return fr ? "autre chose qu'un fichier" : "no file";
     const std::optional<std::string> named = flight_named(use, peek(name, kMaxTextFileBytes));
     const std::string mine = use == FileUse::summary ? to_display_utf8(flight) : json_text(flight);
     if (named && !named->empty() && *named != mine) {
@@ -205,7 +206,7 @@ std::string holder_of(const std::string& name, FileUse use, const std::string& f
         if (use == FileUse::summary) return (fr ? "le résumé de " : "the summary of ") + other;
         return (fr ? "le fichier GeoJSON de " : "the GeoJSON file of ") + other;
     }
-    const std::string clash = account_write_clash(st.st_dev, st.st_ino, use, flight, fr);
+    const std::string clash = account_write_clash(st->id, use, flight, fr);
     if (!clash.empty()) return clash;
     if (!named) return fr ? "un autre fichier" : "another file";
     return {};
@@ -527,12 +528,10 @@ int ReportFile::hold(const std::string& path, std::string& why) {
     return 0;
 }
 
-bool ReportFile::identity(dev_t& dev, ino_t& ino) const {
+std::optional<FileId> ReportFile::identity() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    return true;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
 
 int ReportFile::start(std::string& why) {

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/gnd_prf.hpp"
 #include "foundation/atomic_write.hpp"
+#include "foundation/platform/system.hpp"
 #include "reach/topogr.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
@@ -175,8 +177,8 @@ public:
     // The file held was there before with something in it that is no report of this program: the
     // report may not replace it.
     bool holds_another_file() const { return other_; }
-    // The identity of the file held; false when none is held.
-    bool identity(dev_t& dev, ino_t& ino) const;
+    // The identity of the file held; nothing when none is held.
+    std::optional<FileId> identity() const;
     // Appends the line and a line feed. False when it was not written (then or at an earlier line), or
     // when the report is no longer at its name (its folder or the file removed, another file in its
     // place): what is written is then lost to the user, and the report has failed with that reason.

@@ -1,14 +1,28 @@
 # One static library per source folder, made of every .cpp in it; a folder without sources yet
-# becomes an interface library so that dependants can already name it.
+# becomes an interface library so that dependants can already name it. A file whose name ends in
+# _posix.cpp is built on POSIX systems only, one ending in _windows.cpp on Windows only; EXCLUDE names
+# files (without their folder) left out of this build.
 function(rg_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES_DIRS;EXCLUDE" ${ARGN})
   if(NOT ARG_SOURCES_DIRS)
     set(ARG_SOURCES_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   set(srcs)
   foreach(dir ${ARG_SOURCES_DIRS})
     file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-    list(APPEND srcs ${dir_srcs})
+    foreach(src ${dir_srcs})
+      get_filename_component(base ${src} NAME)
+      if(base IN_LIST ARG_EXCLUDE)
+        continue()
+      endif()
+      if(WIN32 AND base MATCHES "_posix\\.cpp$")
+        continue()
+      endif()
+      if(NOT WIN32 AND base MATCHES "_windows\\.cpp$")
+        continue()
+      endif()
+      list(APPEND srcs ${src})
+    endforeach()
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})

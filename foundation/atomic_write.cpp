@@ -286,8 +286,8 @@ std::string head_of(const std::string& path, std::size_t max) {
 bool name_is_free_or_own(const std::string& path, const WriteAs& as) {
     struct stat st {};
     if (!as.own || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    if (!account_find(st.st_dev, st.st_ino).empty())
-        return account_write_clash(st.st_dev, st.st_ino, as.use, as.flight, false).empty();
+    if (!account_find(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}).empty())
+        return account_write_clash(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, as.use, as.flight, false).empty();
     return st.st_size == 0 || as.own(head_of(path, 512));
 }
 
@@ -344,7 +344,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
             return EACCES;
         }
         // Never over a file the run reads, nor over another of its outputs.
-        const std::string clash = account_write_clash(st.st_dev, st.st_ino, as.use, as.flight, false);
+        const std::string clash = account_write_clash(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, as.use, as.flight, false);
         if (!clash.empty()) {
             why = "it is " + clash;
             return EPERM;
@@ -386,7 +386,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     struct stat now {};
     const bool there = ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode);
     if (there) {
-        const std::string clash = account_write_clash(now.st_dev, now.st_ino, as.use, as.flight, false);
+        const std::string clash = account_write_clash(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)}, as.use, as.flight, false);
         if (!clash.empty()) {
             ::unlink(tmpname.c_str());
             why = "it is " + clash;
@@ -400,8 +400,8 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
         return e;
     }
     // The file replaced is gone (unless another name holds it); the new one is what was written.
-    if (there && now.st_nlink <= 1) account_forget(now.st_dev, now.st_ino);
-    account_note(made.st_dev, made.st_ino, path, as.use, as.flight);
+    if (there && now.st_nlink <= 1) account_forget(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)});
+    account_note(FileId{std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)}, path, as.use, as.flight);
     // The rename itself reaches the disk with the folder.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -471,7 +471,7 @@ int open_output_at(const std::string& path, StreamStart start, const WriteAs& as
         if ((before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
             ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
             return fail(EACCES, "the file is read-only");
-        const std::string clash = account_write_clash(before.st_dev, before.st_ino, as.use, as.flight, false);
+        const std::string clash = account_write_clash(FileId{std::uint64_t(before.st_dev), std::uint64_t(before.st_ino)}, as.use, as.flight, false);
         if (!clash.empty()) return fail(EPERM, "it is " + clash);
     }
     // An append to a file of one name only: written where it is.
@@ -489,7 +489,7 @@ int open_output_at(const std::string& path, StreamStart start, const WriteAs& as
         }
         const int fl = ::fcntl(fd, F_GETFL);
         if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-        account_note(st.st_dev, st.st_ino, path, as.use, as.flight);
+        account_note(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, path, as.use, as.flight);
         return fd;
     }
     // Otherwise a new file, put in the name's place at once: a fresh start, a file that was not there,
@@ -524,7 +524,7 @@ int open_output_at(const std::string& path, StreamStart start, const WriteAs& as
     struct stat now {};
     const bool there = ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode);
     if (there) {
-        const std::string clash = account_write_clash(now.st_dev, now.st_ino, as.use, as.flight, false);
+        const std::string clash = account_write_clash(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)}, as.use, as.flight, false);
         if (!clash.empty()) {
             ::close(fd);
             ::unlink(tmpname.c_str());
@@ -532,12 +532,12 @@ int open_output_at(const std::string& path, StreamStart start, const WriteAs& as
         }
     }
     if (::rename(tmpname.c_str(), path.c_str()) != 0) return undo(errno, "cannot put the file in place: ");
-    if (there && now.st_nlink <= 1) account_forget(now.st_dev, now.st_ino);
+    if (there && now.st_nlink <= 1) account_forget(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)});
     if (start == StreamStart::append) {
         const int fl = ::fcntl(fd, F_GETFL);
         if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl | O_APPEND);
     }
-    account_note(made.st_dev, made.st_ino, path, as.use, as.flight);
+    account_note(FileId{std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)}, path, as.use, as.flight);
     return fd;
 }
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <mutex>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,26 +70,25 @@ Account the_account;
 
 std::string absolute(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
-    char buf[4096];
-    if (::getcwd(buf, sizeof buf) == nullptr) return path;
-    std::string cwd = buf;
+    std::error_code ec;
+    std::string cwd = std::filesystem::current_path(ec).string();
+    if (ec) return path;
     if (cwd.empty() || cwd.back() != '/') cwd += '/';
     return cwd + path;
 }
 
 // The note still holds: its path leads to its file.
 bool still_holds(const Held& h) {
-    struct stat st {};
-    const std::string& path = h.abs.empty() ? h.note.path : h.abs;
-    return ::stat(path.c_str(), &st) == 0 && st.st_dev == h.note.dev && st.st_ino == h.note.ino;
+    const std::optional<FileInfo> st = file_info(h.abs.empty() ? h.note.path : h.abs);
+    return st && st->id == h.note.id;
 }
 
 // The notes of an identity, those that no longer hold dropped (the lock held).
-std::vector<AccountNote> find_locked(dev_t dev, ino_t ino) {
+std::vector<AccountNote> find_locked(FileId id) {
     std::vector<AccountNote> out;
     auto& v = the_account.held;
     for (auto it = v.begin(); it != v.end();) {
-        if (it->note.dev != dev || it->note.ino != ino) {
+        if (it->note.id != id) {
             ++it;
             continue;
         }
@@ -142,41 +139,40 @@ std::string file_use_noun(FileUse use, bool fr) {
     return fr ? w.fr : w.en;
 }
 
-void account_note(dev_t dev, ino_t ino, const std::string& path, FileUse use, std::string_view flight) {
+void account_note(FileId id, const std::string& path, FileUse use, std::string_view flight) {
     std::lock_guard<std::mutex> lock(the_account.m);
     for (const Held& h : the_account.held)
-        if (h.note.dev == dev && h.note.ino == ino && h.note.use == use && h.note.flight == flight) return;
+        if (h.note.id == id && h.note.use == use && h.note.flight == flight) return;
     Held h;
     h.note.use = use;
     h.note.path = path;
     h.note.flight = std::string(flight);
-    h.note.dev = dev;
-    h.note.ino = ino;
+    h.note.id = id;
     if (path.empty() || path.front() != '/') h.abs = absolute(path);
     the_account.held.push_back(std::move(h));
 }
 
 void account_note_path(const std::string& path, FileUse use, std::string_view flight) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
-    account_note(st.st_dev, st.st_ino, path, use, flight);
+    const std::optional<FileInfo> st = path.empty() ? std::nullopt : file_info(path);
+    if (!st) return;
+    account_note(st->id, path, use, flight);
 }
 
-std::vector<AccountNote> account_find(dev_t dev, ino_t ino) {
+std::vector<AccountNote> account_find(FileId id) {
     std::lock_guard<std::mutex> lock(the_account.m);
-    return find_locked(dev, ino);
+    return find_locked(id);
 }
 
 std::vector<AccountNote> account_find_path(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
-    return account_find(st.st_dev, st.st_ino);
+    const std::optional<FileInfo> st = path.empty() ? std::nullopt : file_info(path);
+    if (!st) return {};
+    return account_find(st->id);
 }
 
-void account_forget(dev_t dev, ino_t ino) {
+void account_forget(FileId id) {
     std::lock_guard<std::mutex> lock(the_account.m);
     auto& v = the_account.held;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const Held& h) { return h.note.dev == dev && h.note.ino == ino; }),
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const Held& h) { return h.note.id == id; }),
             v.end());
 }
 
@@ -193,8 +189,8 @@ void account_clear() {
     the_account.folders_visited.clear();
 }
 
-std::string account_write_clash(dev_t dev, ino_t ino, FileUse use, std::string_view flight, bool fr) {
-    for (const AccountNote& n : account_find(dev, ino)) {
+std::string account_write_clash(FileId id, FileUse use, std::string_view flight, bool fr) {
+    for (const AccountNote& n : account_find(id)) {
         if (n.use == use && n.flight == flight) continue;
         // A file read without saying what it is, written again without saying what it is: the same
         // part of the program keeping a scratch file of its own (a date stamp, an exchange file).
@@ -204,8 +200,8 @@ std::string account_write_clash(dev_t dev, ino_t ino, FileUse use, std::string_v
     return {};
 }
 
-std::string account_read_clash(dev_t dev, ino_t ino, bool fr) {
-    for (const AccountNote& n : account_find(dev, ino))
+std::string account_read_clash(FileId id, bool fr) {
+    for (const AccountNote& n : account_find(id))
         if (file_use_never_read(n.use)) return phrase_with_path(n, fr);
     return {};
 }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
+#include "foundation/platform/system.hpp"
 
 // What a file is to the run. A file the run makes and reads again (a terrain, an airport file, a map
 // image, the settings file, the landing-area list) is written as what it is read as.
@@ -75,36 +75,35 @@ struct AccountNote {
     FileUse use = FileUse::input;
     std::string path;    // the path the file was opened by
     std::string flight;  // for an output of one flight: the flight file's name (without its folder)
-    dev_t dev = 0;
-    ino_t ino = 0;
+    FileId id;           // the file: its device and number
 };
 
-// Notes that the run opened the file at `path`, of identity (dev, ino), for `use`. A file noted again
+// Notes that the run opened the file at `path`, of identity `id`, for `use`. A file noted again
 // for the same use and flight is noted once.
-void account_note(dev_t dev, ino_t ino, const std::string& path, FileUse use, std::string_view flight = {});
+void account_note(FileId id, const std::string& path, FileUse use, std::string_view flight = {});
 // The same for the file `path` names now (links followed); nothing when there is none.
 void account_note_path(const std::string& path, FileUse use, std::string_view flight = {});
-// The notes of the file of identity (dev, ino), the first noted first; notes that no longer hold are
+// The notes of the file of identity `id`, the first noted first; notes that no longer hold are
 // dropped on the way.
-std::vector<AccountNote> account_find(dev_t dev, ino_t ino);
+std::vector<AccountNote> account_find(FileId id);
 // The notes of the file `path` names now (links followed); none when there is no such file.
 std::vector<AccountNote> account_find_path(const std::string& path);
-// Forgets the file of identity (dev, ino): the run deleted it or put another file in its place.
-void account_forget(dev_t dev, ino_t ino);
+// Forgets the file of identity `id`: the run deleted it or put another file in its place.
+void account_forget(FileId id);
 // Every note held, in the order noted (a run's own account, for its log and for tests).
 std::vector<AccountNote> account_notes();
 // Empties the account (tests that play several runs in one process).
 void account_clear();
 
-// Why an output `use` (of the flight `flight`) may not be written over the file of identity (dev,
-// ino): "" when it may (the account holds nothing of it, or holds it as this same output, or an output
+// Why an output `use` (of the flight `flight`) may not be written over the file of identity `id`: ""
+// when it may (the account holds nothing of it, or holds it as this same output, or an output
 // that says nothing of itself replaces a file read without a word of what it is), else the
 // phrase of what the file is with the path it was opened by ("the settings file of the run
 // (/home/p/x.ini)").
-std::string account_write_clash(dev_t dev, ino_t ino, FileUse use, std::string_view flight, bool fr);
-// Why the file of identity (dev, ino) may not be read for `use`: "" when it may, else what it is
+std::string account_write_clash(FileId id, FileUse use, std::string_view flight, bool fr);
+// Why the file of identity `id` may not be read for `use`: "" when it may, else what it is
 // ("the report of the run").
-std::string account_read_clash(dev_t dev, ino_t ino, bool fr);
+std::string account_read_clash(FileId id, bool fr);
 
 // True once per process and folder: the first writer in `folder` removes the temporaries that runs
 // which are gone left there (see atomic_write.hpp).

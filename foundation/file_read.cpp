@@ -76,7 +76,7 @@ int open_regular(const std::string& path, std::size_t limit, bool whole, std::si
     size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
     if (!input) return fd;
     // The run's own report, log or trace is never taken for an input; anything else read is noted.
-    const std::string own = account_read_clash(st.st_dev, st.st_ino, false);
+    const std::string own = account_read_clash(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, false);
     if (!own.empty()) {
         ::close(fd);
         size = 0;
@@ -84,7 +84,7 @@ int open_regular(const std::string& path, std::size_t limit, bool whole, std::si
         err = EPERM;
         return -1;
     }
-    account_note(st.st_dev, st.st_ino, path, use);
+    account_note(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, path, use);
     return fd;
 }
 
@@ -318,16 +318,14 @@ int LineStream::open_as(const std::string& path, std::size_t max_bytes, FileUse 
     close();
     why_.clear();
     status_ = 0;
-    dev_ = 0;
-    ino_ = 0;
+    id_ = {};
     std::size_t size = 0;
     const int fd = open_regular(path, max_bytes, true, size, status_, why_, use, noted);
     if (fd < 0) return status_;
     if (!noted) {
         struct stat st {};
         if (::fstat(fd, &st) == 0) {
-            dev_ = st.st_dev;
-            ino_ = st.st_ino;
+            id_ = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
         }
     }
     fd_ = fd;

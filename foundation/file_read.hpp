@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "foundation/file_account.hpp"
+#include "foundation/platform/system.hpp"
 
 // Larger than any real text file the program reads (flights, plans, waypoints, polars, airspace).
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t{512} << 20;
@@ -101,11 +102,8 @@ public:
     // As open, but the file is neither noted in the run's account nor refused as the run's own output:
     // a read done ahead of its turn, which notes the file itself in its turn (identity).
     int open_unnoted(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes);
-    // The identity (device, inode) of the file opened without a note (0, 0 otherwise).
-    void identity(dev_t& dev, ino_t& ino) const {
-        dev = dev_;
-        ino = ino_;
-    }
+    // The identity (device, number) of the file opened without a note (0, 0 otherwise).
+    FileId identity() const { return id_; }
     void close();
     bool is_open() const { return open_; }
     // The next line without its end characters; false at the end (or after a read failure, whose
@@ -136,6 +134,5 @@ private:
     bool skip_line_ = false;  // the last line given was cut: the rest of it is passed over
     bool after_cr_ = false;   // the last line ended with a CR at the end of the buffer
     std::string why_;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
+    FileId id_;
 };

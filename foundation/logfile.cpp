@@ -16,6 +16,7 @@
 
 #include "foundation/atomic_write.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "shared/app_records.hpp"
 
@@ -242,9 +243,7 @@ struct DateTime {
 };
 
 DateTime now_local() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = local_time(std::time(nullptr));
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

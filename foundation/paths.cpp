@@ -211,7 +211,7 @@ int32_t delete_file(std::string_view fnam) {
     ::close(fd);
     const int del_status = ::unlink(name.c_str()) == 0 ? 0 : errno;
     // Gone: the run's account forgets it (its identity may be given to another file).
-    if (del_status == 0 && st.st_nlink <= 1) account_forget(st.st_dev, st.st_ino);
+    if (del_status == 0 && st.st_nlink <= 1) account_forget(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
     console_free("DELETE " + std::to_string(del_status));
     return del_status;
 }
@@ -230,7 +230,7 @@ int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit)
         const bool seen = ::fstat(fd, &st) == 0;
         if (::close(fd) != 0 && write_status == 0) write_status = errno;
         if (::unlink(file.c_str()) != 0) del_status = errno;
-        else if (seen) account_forget(st.st_dev, st.st_ino);
+        else if (seen) account_forget(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
     }
     console_free(std::to_string(open_status) + " " + std::to_string(write_status) + " " + std::to_string(del_status));
     if (open_status == 0 && write_status == 0 && del_status == 0) return 1;

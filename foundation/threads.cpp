@@ -2,11 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "foundation/platform/word_wait.hpp"
 #include "foundation/wake_slot.hpp"
 #include "shared/constants.hpp"
 
@@ -243,16 +242,11 @@ struct Pass {
     }
 };
 
-// A worker's sleep: the kernel's wait on the word itself until it may differ from `old` (a wake, or
+// A worker's sleep: the system's wait on the word itself until it may differ from `old` (a wake, or
 // a signal), without the turns a library wait takes first (each of which a crowded machine may charge
 // a millisecond to a worker that has nothing to do), and its wake.
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
-void sleep_on(const std::atomic<uint32_t>& word, uint32_t old) {
-    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
-}
-void wake_one(std::atomic<uint32_t>& word) {
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
+void sleep_on(const std::atomic<uint32_t>& word, uint32_t old) { word_sleep(word, old); }
+void wake_one(std::atomic<uint32_t>& word) { word_wake_one(word); }
 
 // Spins until `a` differs from `old` or the spin time is over; true with the new value in `v` when
 // it changed.

@@ -11,6 +11,7 @@
 
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
+#include "foundation/platform/system.hpp"
 
 int32_t jd(int32_t year, int32_t month, int32_t day) {
     // Fliegel and Van Flandern (1968), in 64 bits so that no input overflows.
@@ -110,9 +111,7 @@ Stopwatches watches;
 // Milliseconds since midnight of the local clock.
 int32_t ms_of_day() {
     auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = local_time(std::chrono::system_clock::to_time_t(now));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     if (ms < 0) ms += 1000;
     return ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + static_cast<int32_t>(ms);

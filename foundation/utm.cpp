@@ -1,7 +1,5 @@
 #include "foundation/utm.hpp"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +8,7 @@
 #include "foundation/logfile.hpp"
 #include "foundation/text.hpp"
 #include "shared/text_field.hpp"
+#include "foundation/platform/system.hpp"
 
 namespace {
 
@@ -209,10 +208,9 @@ int32_t xytolatlon(const Projection& p, float rx, float ry, float& rlat, float& 
 UtmSource utm_source_of(std::string_view name) {
     UtmSource src;
     src.name = std::string(trim_trailing_blanks(name.substr(0, std::min<std::size_t>(name.size(), 4096))));
-    struct stat st {};
-    if (::stat(src.name.c_str(), &st) == 0) {
-        src.size = std::uintmax_t(st.st_size);
-        src.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    if (const std::optional<FileInfo> st = file_info(src.name)) {
+        src.size = st->size;
+        src.mtime_ns = st->mtime_ns();
     }
     return src;
 }

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "foundation/utm.hpp"
 #include "reach/za_list.hpp"
@@ -241,9 +240,8 @@ bool select_by_list(const std::string& listfile, const std::vector<std::string>&
 struct ReadingKey {
     std::string path;
     bool airports = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
+    FileId id;
+    std::uintmax_t size = 0;
     long long mtime_s = 0, mtime_ns = 0;
     bool qline = false, qsilent = false, qfr = false;
     bool operator==(const ReadingKey&) const = default;
@@ -251,15 +249,14 @@ struct ReadingKey {
 
 // The key of a file as it is now, read with `settings`; false when it cannot be examined.
 bool reading_key(const std::string& path, bool airports, const FieldReadSettings& settings, ReadingKey& key) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::optional<FileInfo> st = file_info(path);
+    if (!st || st->kind != FileKind::regular) return false;
     key = {path,
            airports,
-           st.st_dev,
-           st.st_ino,
-           st.st_size,
-           static_cast<long long>(st.st_mtim.tv_sec),
-           static_cast<long long>(st.st_mtim.tv_nsec),
+           st->id,
+           st->size,
+           static_cast<long long>(st->mtime_s),
+           static_cast<long long>(st->mtime_subns),
            settings.qline,
            settings.qsilent,
            settings.qfr};

@@ -1,8 +1,5 @@
 #include "reach/reachable.hpp"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,6 +21,7 @@
 #include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "foundation/threads.hpp"
 #include "foundation/timers.hpp"
@@ -217,7 +215,7 @@ void populate_cells(ReachEngine& eng, ReachCallStats& last, ReachCells& ppp_rch,
     const std::array<void*, 3> now{ppp_rch.data(), n_rch.data(), lc.data()};
     if (now == eng.populated) return;
     eng.populated = now;
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (!page_requests_offered()) return;
     struct Span {
         char* p;
         std::size_t bytes;
@@ -235,13 +233,10 @@ void populate_cells(ReachEngine& eng, ReachCallStats& last, ReachCells& ppp_rch,
             slices.push_back(Span{reinterpret_cast<char*>(s), std::size_t(std::min(hi - s, slice))});
     }
     const PassRun run = parallel_for(eng.nthreads, int64_t(slices.size()), 1, AfterPass::next_pass_soon, [&](int64_t k, int32_t) {
-        (void)madvise(slices[std::size_t(k)].p, slices[std::size_t(k)].bytes, MADV_POPULATE_WRITE);
+        request_pages_for_writing(slices[std::size_t(k)].p, slices[std::size_t(k)].bytes);
     });
     last.took_part = std::max(last.took_part, run.threads);
     last.pass_threads.add(PassFamily::reach_grid, run);
-#else
-    (void)last;
-#endif
 }
 
 // One window row of the candidate pass: its cells i1..i2 lie over the terrain, cell i's centre at
@@ -934,9 +929,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
 
 // The report file's name for the present second; a counter when a report of that name exists.
 std::string fault_report_name() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = local_time(std::time(nullptr));
     char b[80];
     std::snprintf(b, sizeof b, "RangeguardBug_%04d_%02d_%02d_%02d_%02d_%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);

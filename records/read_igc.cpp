@@ -1264,8 +1264,7 @@ struct IgcReadAhead::Scan {
     bool opened = false, no_memory = false, plan_met = false;
     int read_status = 0;
     std::string open_why, read_why;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    FileId id;
     MessageBuffer told;  // what a scan ahead of its turn told, to be told in the turn
 };
 
@@ -1288,7 +1287,7 @@ void scan_lines(IgcReadAhead::Scan& s, bool qgpsa, int32_t max_fixes, IgcReader:
     const std::string& name = s.name;
     const int open_status = ahead ? lines.open_unnoted(name) : lines.open(name, FileUse::flight);
     s.opened = open_status == 0;
-    if (ahead && s.opened) lines.identity(s.dev, s.ino);
+    if (ahead && s.opened) s.id = lines.identity();
     console_free("");
     console_free(name + " " + std::to_string(open_status));
     const bool fr = cmndta001.qfr;
@@ -1476,8 +1475,8 @@ std::optional<IgcReadResult> IgcReader::read_from(IgcReadAhead& ahead, const std
     IgcReadAhead::Scan& s = *ahead.scan_;
     // The run's own report, log or trace is never taken for a flight: such a file is read again here,
     // and refused as any read refuses it.
-    if (!account_read_clash(s.dev, s.ino, false).empty()) return std::nullopt;
-    account_note(s.dev, s.ino, s.name, FileUse::flight);
+    if (!account_read_clash(s.id, false).empty()) return std::nullopt;
+    account_note(s.id, s.name, FileUse::flight);
     give_out(s.told);
     reset_flight_records();
     IgcReadResult r = finish_read(s);

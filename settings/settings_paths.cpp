@@ -1,11 +1,10 @@
 #include "settings/settings_paths.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 

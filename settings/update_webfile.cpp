@@ -20,6 +20,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/platform/web.hpp"
 #include "foundation/text.hpp"
 #include "settings/settings_file.hpp"
@@ -34,9 +35,7 @@ constexpr int64_t kCopyMaxBytes = int64_t(256) << 20;  // far above any fields, 
 constexpr int64_t kDaySeconds = 86400;
 
 int32_t today_local() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = local_time(std::time(nullptr));
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
@@ -51,10 +50,7 @@ bool day_count(int32_t ymd, int64_t& days) {
 }
 
 std::tm utc_of(int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    return tm;
+    return universal_time(static_cast<std::time_t>(t));
 }
 
 // A time (seconds since 1970, UTC) as YYYYMMDDhhmm, for the console trace.
@@ -244,8 +240,10 @@ DownloadFolder::DownloadFolder(std::string_view base, std::string_view sub, bool
     auto refuse = [&](int err) {
         if (err == ENOENT) missing_ = true;
         // Opened without following, a link is "not a folder": told as the link it is.
-        struct stat st {};
-        if (err == ENOTDIR && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) err = ELOOP;
+        if (err == ENOTDIR) {
+            const std::optional<FileInfo> st = link_info(path_);
+            if (st && st->kind == FileKind::link) err = ELOOP;
+        }
         why_ = err == ELOOP ? (fr ? "le dossier " + path_ + " est un lien symbolique : rien n'y est téléchargé"
                                   : "the folder " + path_ + " is a symbolic link: nothing is downloaded into it")
                : err == ENOTDIR ? (fr ? path_ + " n'est pas un dossier : rien n'y est téléchargé"

@@ -1,8 +1,5 @@
 #include "settings/write_local.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,6 +13,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "foundation/units.hpp"
@@ -492,21 +490,15 @@ bool wr_local_ini(const std::string& file) {
 
     // The previous file is kept as the backup, written as safely as the file itself: an old backup
     // is replaced only by a complete copy.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    if (file_info(target)) {
         std::string old;
         int err = read_regular_file(target, std::uintmax_t(1) << 30, old, FileUse::settings);
         std::string why;
         if (err == 0) {
             // A backup left read-only (by an older version of this program, which copied the
             // target's mode) is the program's own copy: it gets the user's normal mode again.
-            struct stat bs {};
-            if (::lstat(backup.c_str(), &bs) == 0 && S_ISREG(bs.st_mode) && bs.st_uid == ::geteuid() &&
-                ::access(backup.c_str(), W_OK) != 0) {
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                ::chmod(backup.c_str(), 0666 & ~mask);
-            }
+            const std::optional<FileInfo> bs = link_info(backup);
+            if (bs && bs->kind == FileKind::regular && bs->owned && !file_writable(backup)) make_file_writable(backup);
             // A link planted in the backup's place (a shared settings folder) is replaced, never
             // written through.
             err = write_file_atomic(backup, old, why, LinkPolicy::replace, WriteAs{FileUse::settings_backup, {}});

@@ -1,7 +1,5 @@
 #include "setup_programs/settings_form.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

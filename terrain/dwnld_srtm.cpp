@@ -18,6 +18,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/platform/web.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -102,7 +103,7 @@ bool loopback_address(std::string_view url) {
 }
 
 void wipe(std::string& s) {
-    if (!s.empty()) explicit_bzero(s.data(), s.size());
+    if (!s.empty()) wipe_bytes(s.data(), s.size());
     s.clear();
 }
 
@@ -177,7 +178,7 @@ int32_t read_key_file(std::string_view fname, OffsetArray<int32_t, 1, 32>& raw) 
     if (got != rec.size() || le(0) != 128 || le(4 + 128) != 128) result = -1;
     else
         for (int i = 1; i <= 32; ++i) raw(i) = le(4 + 4 * std::size_t(i - 1));
-    explicit_bzero(rec.data(), rec.size());
+    wipe_bytes(rec.data(), rec.size());
     return result;
 }
 
@@ -298,14 +299,14 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     OffsetArray<int32_t, 1, 32> raw{};
     std::string key;
     if (read_key_file(srtm_key_file(), raw) != 0 || !build_srtm_key(raw, svc, kkk, key)) {
-        explicit_bzero(raw.data(), sizeof(int32_t) * 32);
+        wipe_bytes(raw.data(), sizeof(int32_t) * 32);
         report_error(std::string(kKeyFile) +
                      (fr ? "/Ouverture impossible ou erreur de lecture" : "/Error opening or reading"));
         istat = st_key;
         console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");
         return 0;
     }
-    explicit_bzero(raw.data(), sizeof(int32_t) * 32);
+    wipe_bytes(raw.data(), sizeof(int32_t) * 32);
 
     // 4. The output file, in the Maps folder opened without following a link (a Maps folder, or a
     // downloads folder, that is a symbolic link is refused: nothing is written).

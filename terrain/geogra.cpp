@@ -1,8 +1,5 @@
 #include "terrain/geogra.hpp"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +21,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "foundation/threads.hpp"
 #include "foundation/timers.hpp"
@@ -287,12 +285,6 @@ bool same_header(const trn_header_t& a, const trn_header_t& b) {
 // Threads of the grid work: the thread setting of the run, within the cores the process may run on.
 int32_t load_threads() { return thread_count(rguard00.num_threads); }
 
-double process_cpu_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
 // Fills zp(ni_00, nj_00) of the window of t with the window of a .trn grid kept in rows.
 void copy_trn_window(const TrnCache& c, const trn001_t& t, FArray<float, 2>& zp) {
     float* z = zp.data();
@@ -483,7 +475,7 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache*
     };
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     const auto s0 = std::chrono::steady_clock::now();
-    const double cpu0 = process_cpu_seconds();
+    const double cpu0 = process_cpu_time();
     const int32_t nth = load_threads();
     console_free(num(t.xmin_r) + " " + num(t.ymin_r) + " " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00) +
                  " " + std::to_string(4LL * t.ni_00 * t.nj_00));
@@ -570,7 +562,7 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache*
     const double ncell = double(t.ni_00) * double(t.nj_00);
     // Seconds, seconds per cell, cells, threads and the CPU seconds of all threads.
     console_free("DEM->UTM " + num(dt) + " " + num(ncell > 0 ? dt / ncell : 0.0) + " " + num(ncell) + " " +
-                 std::to_string(nth) + " " + num(process_cpu_seconds() - cpu0));
+                 std::to_string(nth) + " " + num(process_cpu_time() - cpu0));
     return used;
 }
 
@@ -763,7 +755,7 @@ std::string polar_table_refresh_folder() {
     const std::string found = polar_table_file();
     if (!found.empty() && program_copy_kind() == CopyKind::portable) {
         const std::string f = found.substr(0, found.size() - std::strlen(kPolarTable));
-        if (::access(f.empty() ? "." : f.c_str(), W_OK | X_OK) == 0) return f;
+        if (folder_writable(f.empty() ? "." : f)) return f;
     }
     return settings_folder();
 }

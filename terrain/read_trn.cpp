@@ -1,7 +1,5 @@
 #include "terrain/read_trn.hpp"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>

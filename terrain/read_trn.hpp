@@ -23,10 +23,6 @@
 // finite, a file shorter than its header announces) is refused with the status trn_bad_header.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cmath>

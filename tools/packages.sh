@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of one or more groups, those not installed yet (apt-get, as root or
 # through sudo): `programs` what the programs need to build and run (setup.sh), `tests` what the tests
-# add (test.sh), `ci` the checking tools CI adds (clang-tidy, the fuzzers' clang, lintian). Each package is here
-# for what uses it; nothing else is installed.
+# add (test.sh), `ci` the checking tools CI adds (clang-tidy, the fuzzers' clang, lintian), `windows` what
+# the build for Windows and its tests under Wine need. Each package is here for what uses it; nothing else
+# is installed.
 set -euo pipefail
 
 programs=(
@@ -46,6 +47,13 @@ ci=(
   # tools/lintian_check.sh: the Debian package as Debian checks it, and its manual pages.
   lintian mandoc
 )
+windows=(
+  # The cross-compiler for 64-bit Windows (MinGW-w64's g++ with POSIX threads, for std::thread), and
+  # Wine, which runs the programs and tests built for Windows (wine64; wine brings its loader).
+  g++-mingw-w64-x86-64-posix wine64 wine
+  # GoogleTest's sources (/usr/src/googletest), which the Windows tree builds for its tests.
+  googletest
+)
 
 wanted=()
 for group in "$@"; do
@@ -53,7 +61,8 @@ for group in "$@"; do
     programs) wanted+=("${programs[@]}") ;;
     tests) wanted+=("${tests[@]}") ;;
     ci) wanted+=("${ci[@]}") ;;
-    *) echo "packages.sh: unknown group '$group' (programs, tests, ci)" >&2; exit 2 ;;
+    windows) wanted+=("${windows[@]}") ;;
+    *) echo "packages.sh: unknown group '$group' (programs, tests, ci, windows)" >&2; exit 2 ;;
   esac
 done
 missing=()

@@ -2,6 +2,7 @@
 // and whole downloads against a loopback HTTP server started here (Python's http.server on 127.0.0.1):
 // a good grid lands and loads, error pages, empty and truncated answers and the invalid-key answer are
 // refused and leave nothing behind, and the key shows up nowhere but in the query the server received.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>

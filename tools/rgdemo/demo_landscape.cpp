@@ -6,8 +6,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include <unistd.h>
-
 #include "foundation/utm.hpp"
 #include "terrain/read_trn.hpp"
 #include "tools/generators/apt_writer.hpp"

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "shared/flight_records.hpp"
-
-#include <unistd.h>
+#include "foundation/platform/system.hpp"
 
 using ProbeArgs = std::vector<std::string>;
 using ProbeFn = int (*)(const ProbeArgs& args);  // args exclude the subcommand; returns the exit status
@@ -31,13 +30,9 @@ LoadedFlight& probe_flight();
 // not mix with the values the probe prints.
 template <class F>
 void quietly(F f) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    dup2(2, 1);
+    const int saved = send_standard_output_to_error();
     f();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
+    restore_standard_output(saved);
 }
 
 // Clean records with the start-up values a flight reader relies on; messages to the console, no boxes.

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "foundation/numtext.hpp"
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
 
 #include "foundation/map_hooks.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/platform/system.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/polars.hpp"
 #include "tasks/read_apt.hpp"
@@ -23,18 +23,8 @@ namespace {
 // Sends standard output to standard error for its lifetime (the readers' console traces).
 class TraceToStderr {
 public:
-    TraceToStderr() {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        if (saved_ >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~TraceToStderr() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDOUT_FILENO);
-            ::close(saved_);
-        }
-    }
+    TraceToStderr() : saved_(send_standard_output_to_error()) {}
+    ~TraceToStderr() { restore_standard_output(saved_); }
     TraceToStderr(const TraceToStderr&) = delete;
     TraceToStderr& operator=(const TraceToStderr&) = delete;
 

@@ -8,8 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "foundation/numtext.hpp"
 #include "foundation/utm.hpp"
 #include "records/read_ftr.hpp"

@@ -1,0 +1,154 @@
+// The system's answers of system.hpp on POSIX systems (Linux).
+#include "foundation/platform/system.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+FileInfo info_of(const struct stat& st) {
+    FileInfo i;
+    i.kind = S_ISREG(st.st_mode)   ? FileKind::regular
+             : S_ISDIR(st.st_mode) ? FileKind::folder
+             : S_ISLNK(st.st_mode) ? FileKind::link
+                                   : FileKind::other;
+    i.size = std::uintmax_t(st.st_size);
+    i.mtime_s = std::int64_t(st.st_mtim.tv_sec);
+    i.mtime_subns = std::int64_t(st.st_mtim.tv_nsec);
+    i.id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    i.links = std::uint64_t(st.st_nlink);
+    i.owned = st.st_uid == ::geteuid();
+    return i;
+}
+
+}  // namespace
+
+std::optional<FileInfo> file_info(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return info_of(st);
+}
+
+std::optional<FileInfo> link_info(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return info_of(st);
+}
+
+bool path_is_missing(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool folder_writable(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0; }
+
+bool file_writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+bool file_runnable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+void make_file_writable(const std::string& path) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(path.c_str(), 0666 & ~mask);
+}
+
+std::string make_private_folder(const std::string& prefix) {
+    std::string templ = prefix + "XXXXXX";
+    return ::mkdtemp(templ.data()) ? templ : std::string();
+}
+
+std::tm local_time(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::tm universal_time(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
+}
+
+std::int64_t now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + std::int64_t(now.tv_nsec);
+}
+
+double process_cpu_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+bool page_requests_offered() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    return true;
+#else
+    return false;
+#endif
+}
+
+void request_pages_for_writing(void* p, std::size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    (void)madvise(p, n, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+void hold_allocator_thresholds() {
+#if defined(__GLIBC__)
+    (void)mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+void open_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: fd itself, the ones below it being open.
+        const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+void ignore_write_failure_signals() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int send_standard_output_to_error() {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    if (saved >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    return saved;
+}
+
+void restore_standard_output(int saved) {
+    std::fflush(stdout);
+    if (saved < 0) return;
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+}
+
+void close_descriptor(int fd) { ::close(fd); }
+
+void wipe_bytes(void* p, std::size_t n) { explicit_bzero(p, n); }
