@@ -120,7 +120,8 @@ TEST_F(WebCopiesRun, FailedWebFileIsATrailerLineAndStatus1) {
         ASSERT_EQ(data_lines().size(), 1u) << rg_test::read_file(report());
         EXPECT_EQ(data_lines()[0].find("not checked"), std::string::npos);
         const std::string text = rg_test::read_file(report());
-        EXPECT_NE(text.find("CUP file :," + url + "\n"), std::string::npos) << text;
+        // The fields' file is listed as used only when a copy of it was read.
+        EXPECT_EQ(text.find("CUP file :," + url + "\n") != std::string::npos, with_copy) << text;
         const std::string lost = with_copy ? "the copy of 2024-06-01 10:20 UTC is used" : "there is no copy of it";
         EXPECT_NE(text.find(warning + lost + "\n"), std::string::npos) << text;
         EXPECT_NE(out.find("Rangeguard: warning: " + url + ": the check failed: the server answered HTTP 404; " + lost),
