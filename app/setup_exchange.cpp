@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -132,7 +133,12 @@ std::string setup_not_run_text(const SetupRun& run, bool settings_editor) {
 
 void remove_setup_exchange(const SetupExchange& x) {
     const int32_t a = delete_file(x.file);
-    const int32_t b = delete_file(x.file + ".bak");
+    // The editor's backups of the exchange file (a name the program made): ".bak", ".bak_2", ...
+    int32_t b = delete_file(backup_name(x.file, 1));
+    for (int n = 2; n <= 99; ++n) {
+        std::error_code gone;
+        if (fs::exists(fs::symlink_status(backup_name(x.file, n), gone))) (void)delete_file(backup_name(x.file, n));
+    }
     console_free("DELETE " + std::to_string(a) + " " + std::to_string(b));
     if (!x.folder.empty()) {
         std::error_code ec;

@@ -58,5 +58,6 @@ std::string setup_not_run_text(const SetupRun& run, bool settings_editor);
 SetupRun run_setup_program(std::string_view program, const std::string& file,
                            const std::vector<std::pair<std::string, std::string>>& env = {});
 
-// Deletes the exchange file, the same name followed by ".bak", and the private folder.
+// Deletes the exchange file, its backups (the same name followed by ".bak", ".bak_2", ...), and the
+// private folder.
 void remove_setup_exchange(const SetupExchange& x);

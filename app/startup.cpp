@@ -84,15 +84,17 @@ std::string settings_rewritten_text(const std::string& file, bool existed, const
                                version + ")" + "/The file has been updated";
 }
 
-std::string settings_rewritten_note(const std::string& file, const std::string& version) {
+std::string settings_rewritten_note(const std::string& file, const std::string& backup, const std::string& version) {
+    // The backup by the name the user gave the file: ".bak", or ".bak_2" ... when that was taken.
+    const std::size_t b = backup.rfind(".bak");
+    const std::string kept = file + (b == std::string::npos ? std::string(".bak") : backup.substr(b));
     const std::string old = rguard00.nvers_f == 0 ? std::string() : version_text(rguard00.nvers_f);
     return cmndta001.qfr
         ? "réécrit à partir du modèle de la version " + version + (old.empty() ? " (il ne disait pas sa version)" : " (il était de la version " + old + ")") +
               " : ses commentaires et les clés que le programme ne connaît pas n'y sont plus, l'ancien fichier est gardé sous " +
-              file + ".bak"
+              kept
         : "rewritten from the template of version " + version + (old.empty() ? " (it gave no version)" : " (it was of version " + old + ")") +
-              ": its comments and the keys the program does not know are gone from it, the earlier file is kept as " + file +
-              ".bak";
+              ": its comments and the keys the program does not know are gone from it, the earlier file is kept as " + kept;
 }
 
 void set_startup_values() {
@@ -260,14 +262,14 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
         error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
     }
     if (!keep_file && settings_file_outdated(rguard00.nvers_f, rguard00.nvers)) {
-        const bool failed = wr_local_ini(ini_file);
-        if (!failed) {
+        const SettingsWritten written = write_local_settings(ini_file);
+        if (!written.failed) {
             int32_t st = s_info;
             std::string msg = settings_rewritten_text(ini_file, read_info.exists, version);
             error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
             // A file of the user's rewritten: said on standard error, and kept for the batch's trailer.
             if (read_info.exists) {
-                const Shortfall told{ini_file, settings_rewritten_note(ini_file, version)};
+                const Shortfall told{ini_file, settings_rewritten_note(ini_file, written.backup, version)};
                 std::fprintf(stderr, "Rangeguard: warning: %s: %s\n", to_terminal_text(told.file).c_str(),
                              to_terminal_text(told.what).c_str());
                 std::fflush(stderr);

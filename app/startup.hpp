@@ -21,8 +21,9 @@ bool settings_file_outdated(int nvers_f, int nvers);
 std::string settings_rewritten_text(const std::string& file, bool existed, const std::string& version);
 // What a batch's trailer and standard error say of a settings file of the user's rewritten from the
 // template (`version` the program's): the version it had, that its comments and unknown keys are gone,
-// and where the earlier file is kept.
-std::string settings_rewritten_note(const std::string& file, const std::string& version);
+// and where the earlier file is kept (`backup`, the backup written: its ".bak" or ".bak_N" ending is
+// told after `file`).
+std::string settings_rewritten_note(const std::string& file, const std::string& backup, const std::string& version);
 
 // Runs the start-up; returns false when the program is to end right away (usage printed, settings
 // unusable, or no elevation grid chosen for a terrain generation; cl.exit_status then says how). `cl`

@@ -238,6 +238,16 @@ namespace {
 // A temporary file beside `path` (in its folder `dir`), of the pattern stale_temporary knows, made with
 // O_EXCL and mode 0600: its descriptor and name, or -1 with errno set. The first make of a process in
 // a folder removes the temporaries that writers which are gone left there.
+// Gives the file `from` the name `to` only while nothing holds that name (EEXIST otherwise, errno
+// set); where the file system cannot rename so, a second name made with link() and the first removed.
+bool put_without_replacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 int make_temporary(const std::string& dir, const std::string& name, std::string& tmpname) {
     if (account_first_visit(dir)) remove_stale_temporaries(dir);
     const std::string stem = dir + "/." + name + std::string(kTmpMark) + std::to_string(::getpid()) + "-" +
@@ -324,6 +334,10 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     // A link that is to be replaced counts as no file: the new file takes its place.
     struct stat st {};
     bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && as.keep_existing) {
+        why = "the name holds another file";
+        return EEXIST;
+    }
     if (exists && S_ISLNK(st.st_mode)) {
         exists = false;
         errno = ENOENT;
@@ -393,7 +407,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
             return EPERM;
         }
     }
-    if (::rename(tmpname.c_str(), path.c_str()) != 0) {
+    if (as.keep_existing ? !put_without_replacing(tmpname, path) : ::rename(tmpname.c_str(), path.c_str()) != 0) {
         const int e = errno;
         ::unlink(tmpname.c_str());
         why = "cannot put the file in place: " + err_text(e);
@@ -401,6 +415,8 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     }
     // The file replaced is gone (unless another name holds it); the new one is what was written.
     if (there && now.st_nlink <= 1) account_forget(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)});
+    // The file is new: a note of its identity is of a file gone since (its inode used again).
+    account_forget(FileId{std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)});
     account_note(FileId{std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)}, path, as.use, as.flight);
     // The rename itself reaches the disk with the folder.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -409,6 +425,35 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
         ::close(dfd);
     }
     return 0;
+}
+
+std::string backup_name(const std::string& path, int n) {
+    return path + (n <= 1 ? std::string(".bak") : ".bak_" + std::to_string(n));
+}
+
+BackupWrite write_backup(const std::string& path, std::string_view bytes, FileUse use) {
+    BackupWrite b;
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name = backup_name(path, n);
+        if (const std::optional<FileInfo> st = link_info(name)) {
+            // A backup this run made of the file already holds it as it was before the run first
+            // changed it: it is kept, and no other is made.
+            if (st->kind == FileKind::regular)
+                for (const AccountNote& a : account_find(st->id))
+                    if (a.use == use && a.path == name) {
+                        b.path = name;
+                        return b;
+                    }
+            continue;
+        }
+        b.err = write_file_atomic(name, bytes, b.why, LinkPolicy::replace, WriteAs{use, {}, nullptr, true});
+        if (b.err == EEXIST) continue;  // taken meanwhile by another writer
+        if (b.err == 0) b.path = name;
+        return b;
+    }
+    b.err = EEXIST;
+    b.why = backup_name(path, 1) + " to " + backup_name(path, 99) + " are all taken";
+    return b;
 }
 
 std::string numbered_output_name(const std::string& path, int n) {

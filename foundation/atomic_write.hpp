@@ -32,6 +32,10 @@ struct WriteAs {
     FileUse use = FileUse::output;
     std::string flight;
     OwnOutputTest own = nullptr;
+    // Whether a file (or a link, or anything) at the path is kept: the write is then refused with
+    // EEXIST, and the new file takes the name only while nothing holds it (never replacing what
+    // another writer put there meanwhile).
+    bool keep_existing = false;
 };
 
 // Writes `bytes` as the whole content of the file at `path`, created or replaced.
@@ -99,6 +103,24 @@ std::string numbered_output_name(const std::string& path, int n);
 // Rangeguard.log holds another file and is kept as it was" (French with fr); when every numbered name
 // up to _99 holds another file too, that the output is not written, naming the names kept.
 std::string output_kept_text(const OutputOpen& o, FileUse use, bool fr);
+
+// The name of the n-th backup of the file at `path`: path + ".bak" for n 1, then path + ".bak_2",
+// ".bak_3", ...
+std::string backup_name(const std::string& path, int n);
+// A backup written: the path it took (with err 0), or an errno value and its reason.
+struct BackupWrite {
+    int err = 0;
+    std::string why;
+    std::string path;
+};
+// Writes `bytes` (the earlier content of the file at `path`) as a new backup beside it, under the
+// first backup_name (n 1 to 99) that holds nothing. Whatever holds a name already (a backup the user
+// made or copied there, an earlier backup, a link) is never replaced nor written through, so that
+// the only copy of an original is never lost to a later save; a backup this run made of the file
+// (held in the run's account) is the one kept: it holds the file as it was before the run first
+// changed it, and the run makes no other. EEXIST when all 99 names are taken.
+// Written like write_file_atomic writes, noted in the account as `use`.
+BackupWrite write_backup(const std::string& path, std::string_view bytes, FileUse use);
 
 // The same as a stdio stream ("wb", or "ab" to append), for writers of large binary files (grids,
 // images) that write as they go; null with err and why set.

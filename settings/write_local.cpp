@@ -414,7 +414,8 @@ bool written_value(std::string_view k, bool exchange, std::string& value) {
     return true;
 }
 
-bool wr_local_ini(const std::string& file) {
+SettingsWritten write_local_settings(const std::string& file) {
+    SettingsWritten result;
     WriteCtx ctx;
     get_wind(ctx.wind_speed, ctx.wind_dir);
     ctx.wind = wind_fit(ctx.wind_speed, ctx.wind_dir);
@@ -429,18 +430,16 @@ bool wr_local_ini(const std::string& file) {
     else target = settings_folder() + given;
     const std::string templ = program_data_file("Rangeguard_default.ini");
     const std::string orig = settings_folder() + "Rangeguard.ini";
-    const std::string backup = target + ".bak";
     log_message_f("\"sce_file : " + templ + "\"");
     log_message_f("\"ori_file : " + orig + "\"");
     log_message_f("\"new_file : " + target + "\"");
-    log_message_f("\"bak_file : " + backup + "\"");
     if (verdbg00.qdbg_l_0) console_free(target);
 
     const bool fr = cmndta001.qfr;
     auto write_failed = [&](int err, const std::string& why) {
         console_free("wr_local_ini: " + target + " " + why);
         fail_message(settings_write_error_text(target, err));
-        return true;
+        return SettingsWritten{true, {}};
     };
 
     // The whole new text is made first: nothing is touched when the template cannot be read.
@@ -448,7 +447,8 @@ bool wr_local_ini(const std::string& file) {
     const int terr = read_settings_lines(templ, kLineMax, lines, FileUse::settings_template);
     if (terr != 0) {
         fail_message(settings_open_error_text(templ, terr));
-        return true;
+        result.failed = true;
+        return result;
     }
     std::string text;
     bool cup_written = false;
@@ -488,32 +488,30 @@ bool wr_local_ini(const std::string& file) {
         start = end + 2;
     }
 
-    // The previous file is kept as the backup, written as safely as the file itself: an old backup
-    // is replaced only by a complete copy.
+    // The previous file is kept as a new backup, written as safely as the file itself; a backup
+    // already there (the user's, or an earlier one) is never replaced: the first free name is taken.
     if (file_info(target)) {
         std::string old;
-        int err = read_regular_file(target, std::uintmax_t(1) << 30, old, FileUse::settings);
-        std::string why;
-        if (err == 0) {
-            // A backup left read-only (by an older version of this program, which copied the
-            // target's mode) is the program's own copy: it gets the user's normal mode again.
-            const std::optional<FileInfo> bs = link_info(backup);
-            if (bs && bs->kind == FileKind::regular && bs->owned && !file_writable(backup)) make_file_writable(backup);
-            // A link planted in the backup's place (a shared settings folder) is replaced, never
-            // written through.
-            err = write_file_atomic(backup, old, why, LinkPolicy::replace, WriteAs{FileUse::settings_backup, {}});
-        }
+        BackupWrite b;
+        b.err = read_regular_file(target, std::uintmax_t(1) << 30, old, FileUse::settings);
+        if (b.err == 0) b = write_backup(target, old, FileUse::settings_backup);
+        const std::string backup = b.err == 0 ? b.path : backup_name(target, 1);
+        log_message_f("\"bak_file : " + backup + "\"");
         console_free("COPY : " + target + " -> " + backup);
-        console_free("COPY : " + std::to_string(err) + " " + why);
-        if (err != 0) {
+        console_free("COPY : " + std::to_string(b.err) + " " + b.why);
+        if (b.err != 0) {
             fail_message(slash_safe(target) + (fr ? " :/ Copie vers :" : " :/ Copy to :") + slash_safe(backup) +
                          (fr ? "/Impossible" : "/Failed"));
-            return true;
+            result.failed = true;
+            return result;
         }
+        result.backup = b.path;
     }
 
     std::string why;
     const int err = write_file_atomic(target, text, why, LinkPolicy::follow, WriteAs{FileUse::settings, {}});
     if (err != 0) return write_failed(err, why);
-    return false;
+    return result;
 }
+
+bool wr_local_ini(const std::string& file) { return write_local_settings(file).failed; }

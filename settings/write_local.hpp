@@ -12,12 +12,17 @@
 // Writes the current settings to `file` (a name without a folder is taken in settings_folder(), a
 // Linux path exactly as given). The whole text is made first; values are written whole (a line that
 // no reader could take back, longer than settings_line_max, fails the run). An existing target is
-// then saved to the same name followed by ".bak", and the new text replaces the target; both are
-// written like write_file_atomic writes (a complete file or none, the mode kept, a read-only target
-// refused and left as it is). A link at the target (the user's own) is written through to its
-// target; a link in the backup's place is replaced by the backup, never written through. A backup left read-only by
-// an older run is given the user's normal mode first, so that it never blocks a save.
-// Returns true when the run FAILED (each failure is reported), false when the file was written.
+// then saved as a new backup beside it (write_backup: the same name followed by ".bak", or ".bak_2",
+// ".bak_3", ... when that is taken: a backup already there is never replaced), and the new text
+// replaces the target; both are written like write_file_atomic writes (a complete file or none, the
+// mode kept, a read-only target refused and left as it is). A link at the target (the user's own) is
+// written through to its target; a link at a backup's name is kept and never written through.
+struct SettingsWritten {
+    bool failed = false;  // each failure is reported
+    std::string backup;   // the backup written ("" when there was no earlier file)
+};
+SettingsWritten write_local_settings(const std::string& file);
+// The same; true when the run FAILED, false when the file was written.
 bool wr_local_ini(const std::string& file);
 
 // The written form of the current value of one key (the text after "="), as wr_local_ini writes it;

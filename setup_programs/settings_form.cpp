@@ -634,9 +634,10 @@ std::string SettingsDoc::text() const {
 }
 
 bool SettingsDoc::save(const std::string& path, std::string& error) const {
-    // The previous file is kept as the backup. A link planted in the backup's place is replaced, never
-    // written through; the file itself may be a link of the user's own, whose target is written.
+    // The previous file is kept as a new backup (write_backup); nothing at a backup's name is replaced
+    // or written through. The file itself may be a link of the user's own, whose target is written.
     std::error_code ec;
+    backup_.clear();
     if (fs::exists(path, ec)) {
         std::string old, why;
         if (read_regular_file(path, old, settings_file_max_bytes, why) != 0) {
@@ -657,11 +658,13 @@ bool SettingsDoc::save(const std::string& path, std::string& error) const {
                            "changes could not be saved beside it";
             return false;
         }
-        const std::string bak = path + ".bak";
-        if (write_file_atomic(bak, old, why, LinkPolicy::replace) != 0) {
-            error = bak + ": cannot be written (" + why + ")";
+        // A backup already there (the user's, or an earlier one) is never replaced.
+        const BackupWrite b = write_backup(path, old, FileUse::settings_backup);
+        if (b.err != 0) {
+            error = (b.err == EEXIST ? path : backup_name(path, 1)) + ": the backup cannot be written (" + b.why + ")";
             return false;
         }
+        backup_ = b.path;
     }
     std::string why;
     const std::string written = text();

@@ -161,14 +161,18 @@ public:
     // The file's text with the edited values.
     std::string text() const;
     // Writes text() to `path` through a temporary file beside it and a rename; the previous file is
-    // kept as path + ".bak". False with `error` set on failure (the file is then as it was). The file
+    // kept as a new backup beside it: path + ".bak", or ".bak_2", ".bak_3", ... when that is taken (a
+    // backup already there, the user's or an earlier one, is never replaced). False with `error` set on failure (the file is then as it was). The file
     // loaded, changed since (another program wrote it), is not replaced: its version is kept as it is,
     // text() is written beside it (path + ".mine", or ".mine_2" ... when that is taken) and `error`
     // says so.
     bool save(const std::string& path, std::string& error) const;
+    // The backup the last save wrote ("" when it wrote none).
+    const std::string& backup() const { return backup_; }
 
 private:
     std::string loaded_path_;                           // the file load() read ("": none)
+    mutable std::string backup_;                        // the backup the last save wrote
     mutable std::string loaded_bytes_;                  // its bytes as read, or as last saved
     SettingsText text_;                                 // the file's lines, as read
     std::vector<std::string> line_keys_, line_values_;  // each line's key and value, as the reader splits it

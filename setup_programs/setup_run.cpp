@@ -175,6 +175,12 @@ namespace {
 
 // ---- Settings editor ------------------------------------------------------------------------------
 
+// The log's lines for a save: the backup it wrote, by the name it took, and the exit code.
+void log_saved(SetupLog& log, const SettingsDoc& doc) {
+    if (!doc.backup().empty()) log.line("the earlier file kept as " + doc.backup());
+    log.line("saved, exit code " + std::to_string(doc.exit_code()));
+}
+
 std::string settings_title(bool fr) { return fr ? "Rangeguard - Paramètres" : "Rangeguard - Settings"; }
 
 std::string flagged_text(const SettingsDoc& doc, bool fr) {
@@ -341,8 +347,9 @@ int settings_terminal(SettingsDoc& doc, const std::string& path, bool fr, const 
             terminal_say(err);
             return kSetupProblem;
         }
-        log.line("saved, exit code " + std::to_string(doc.exit_code()));
-        terminal_say((fr ? "Enregistré dans " : "Saved to ") + path);
+        log_saved(log, doc);
+        terminal_say((fr ? "Enregistré dans " : "Saved to ") + path +
+                     (doc.backup().empty() ? std::string() : (fr ? ", l'ancien fichier gardé sous " : ", the earlier file kept as ") + doc.backup()));
         return doc.exit_code();
     }
 }
@@ -390,7 +397,7 @@ int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, const s
             log.line("save failed: " + err);
             return kSetupProblem;
         }
-        log.line("saved, exit code " + std::to_string(doc.exit_code()));
+        log_saved(log, doc);
         return doc.exit_code();
     }
 }
@@ -434,7 +441,7 @@ int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr
                 log.line("save failed: " + err);
                 return kSetupProblem;
             }
-            log.line("saved, exit code " + std::to_string(doc.exit_code()));
+            log_saved(log, doc);
             return doc.exit_code();
         } else {
             log.line("screenshot " + a.arg + ": no window");
@@ -797,7 +804,9 @@ int settings_setup_main(int argc, char** argv) {
     if (use_window(!o.answers.empty())) {
         const FormEnd end = settings_form_window(doc, path, o.fr, answers, said, log, [&]() {
             std::string e;
-            return doc.save(path, e) ? std::string() : e;
+            if (!doc.save(path, e)) return e;
+            if (!doc.backup().empty()) log.line("the earlier file kept as " + doc.backup());
+            return std::string();
         });
         if (end == FormEnd::failed) return kSetupProblem;
         const int code = end == FormEnd::saved ? doc.exit_code() : 0;

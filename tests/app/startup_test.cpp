@@ -598,8 +598,9 @@ TEST_F(Executable, Utf16AndCrOnlyFilesKeepTheirSettings) {
         if (c == '\n') utf16 += std::string("\r\0\n\0", 4);
         else utf16 += std::string{c, '\0'};
     }
+    int k = 0;
     for (const std::string& bytes : {cr, utf16}) {
-        const fs::path ini = work() / "win.ini";
+        const fs::path ini = work() / ("win" + std::to_string(++k) + ".ini");  // each with its own backup
         rg_test::write_file(ini, bytes);
         std::string out;
         EXPECT_EQ(run({"-I", ini.string()}, &out), kNoDisplayStatus) << out;

@@ -94,10 +94,11 @@ TEST_F(WriteLocal, BackupAndTargetFolder) {
     set_template("Time_step=1\n");
     ASSERT_FALSE(wr_local_ini(target));
     EXPECT_EQ(rg_test::read_file(target), "Time_step=20\r\n");
-    EXPECT_EQ(rg_test::read_file(target + ".bak"), "old\n");  // an existing backup is overwritten
+    EXPECT_EQ(rg_test::read_file(target + ".bak"), "older\n");  // an existing backup is kept
+    EXPECT_EQ(rg_test::read_file(target + ".bak_2"), "old\n");   // and the new one takes the next name
     EXPECT_FALSE(fs::exists(target + ".tmp"));
     EXPECT_NE(log_text().find("new_file : " + target), std::string::npos);
-    EXPECT_NE(log_text().find("bak_file : " + target + ".bak"), std::string::npos);
+    EXPECT_NE(log_text().find("bak_file : " + target + ".bak_2"), std::string::npos);
 }
 
 TEST_F(WriteLocal, MissingTemplateLeavesTheTargetWhole) {
@@ -136,9 +137,9 @@ TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
     EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
 }
 
-TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsReplaced) {
-    // An older version copied a read-only target's mode to its backup; that backup is the program's
-    // own copy and must not block every later save.
+TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsKeptAndBlocksNoSave) {
+    // An older version copied a read-only target's mode to its backup; that backup is kept as it is
+    // (no backup already there is replaced) and must not block every later save.
     ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
     set_template("Time_step=1\n");
     const std::string target = (work() / "s.ini").string();
@@ -147,9 +148,10 @@ TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsReplaced) {
         rg_test::write_file(target + ".bak", "stale\n");
         if (::chmod((target + ".bak").c_str(), 0444) != 0) return 1;
         if (wr_local_ini(target)) return 2;
-        if (rg_test::read_file(target + ".bak") != "Time_step=30\n") return 3;
+        if (rg_test::read_file(target + ".bak") != "stale\n") return 3;
+        if (rg_test::read_file(target + ".bak_2") != "Time_step=30\n") return 6;
         struct stat bs {};
-        if (::stat((target + ".bak").c_str(), &bs) != 0 || (bs.st_mode & 0777) != (0666 & ~current_umask())) return 4;
+        if (::stat((target + ".bak_2").c_str(), &bs) != 0 || (bs.st_mode & 0777) != (0666 & ~current_umask())) return 4;
         return rg_test::read_file(target) == "Time_step=20\r\n" ? 0 : 5;
     });
     EXPECT_EQ(r, 0);
@@ -195,16 +197,16 @@ TEST_F(WriteLocal, LinkAndModeOfTheTargetAreKept) {
 }
 
 // A link planted in the backup's place (a settings file shared in a club folder) never sends the old
-// settings into the file it points to: the backup replaces the link.
-TEST_F(WriteLocal, PlantedLinkInTheBackupsPlaceIsReplaced) {
+// settings into the file it points to: the link is kept and the backup takes the next name.
+TEST_F(WriteLocal, PlantedLinkInTheBackupsPlaceIsNeverWrittenThrough) {
     set_template("Time_step=1\n");
     const std::string target = put("club.ini", "Time_step=30\n");
     const std::string victim = put("home/.bashrc", "alias ll='ls -l'\n");
     fs::create_symlink(victim, target + ".bak");
     ASSERT_FALSE(wr_local_ini(target));
     EXPECT_EQ(rg_test::read_file(victim), "alias ll='ls -l'\n");
-    EXPECT_FALSE(fs::is_symlink(target + ".bak"));
-    EXPECT_EQ(rg_test::read_file(target + ".bak"), "Time_step=30\n");
+    EXPECT_TRUE(fs::is_symlink(target + ".bak"));
+    EXPECT_EQ(rg_test::read_file(target + ".bak_2"), "Time_step=30\n");
     EXPECT_EQ(rg_test::read_file(target), "Time_step=20\r\n");
 }
 

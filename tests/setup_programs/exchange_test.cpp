@@ -2,6 +2,10 @@
 // real editors driven by scripted answers.
 #include "setup_programs/exchange_fixture.hpp"
 
+#include <set>
+
+#include "settings/write_local.hpp"
+
 namespace {
 
 // ---- set_prm against the stub -------------------------------------------------------------------
@@ -320,8 +324,8 @@ TEST_F(RealEditorTest, SetupProblemsOfAnEditorStartedAloneAreShownInABox) {
     EXPECT_EQ(dialog_log(), "");
 }
 
-// The editors' logs and the settings editor's backup are started afresh, never written through a link
-// planted in their place.
+// The editors' logs are started afresh and the settings editor's backup is a new file, never written
+// through a link planted in their place.
 TEST_F(RealEditorTest, PlantedLinksAreReplacedNotWrittenThrough) {
     const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
     const std::string victim = (dir_.path() / "victim.txt").string();
@@ -336,11 +340,14 @@ TEST_F(RealEditorTest, PlantedLinksAreReplacedNotWrittenThrough) {
     rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
     EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-F:" + (work() / "m.txt").string()}), 32);
     EXPECT_EQ(rg_test::read_file(victim), "mine\n");
-    for (const std::string name : {"Setup_Logfile.txt", "Map_Setup_Logfile.txt", "s.ini.bak"})
+    for (const std::string name : {"Setup_Logfile.txt", "Map_Setup_Logfile.txt"})
         EXPECT_FALSE(fs::is_symlink(work() / name)) << name;
-    EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("saved"), std::string::npos);
+    // The link at the backup's name is kept as it is, never written through: the backup takes the next name.
+    EXPECT_TRUE(fs::is_symlink(ini + ".bak"));
+    EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("the earlier file kept as " + ini + ".bak_2"),
+              std::string::npos);
     EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
-    EXPECT_EQ(rg_test::read_file(ini + ".bak"), "Time_step=10\n");
+    EXPECT_EQ(rg_test::read_file(ini + ".bak_2"), "Time_step=10\n");
     EXPECT_EQ(rg_test::read_file(ini), "Time_step=30\n");
 }
 
@@ -492,6 +499,76 @@ TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {
               1 | 2 | 4);
     EXPECT_EQ(rg_test::read_file(ini), "Units=Metric\r\nTime_step=30\r\nSafety_height=250m\r\n");
     EXPECT_EQ(rg_test::read_file(ini + ".bak"), text);
+}
+
+// A backup already beside the settings file (the user's own, an earlier one, a link) is never
+// replaced: the settings rewrite and then an editor's save each take the first free name of
+// FILE.bak, FILE.bak_2, FILE.bak_3, ..., and say that name; the original survives byte for byte.
+TEST_F(RealEditorTest, ABackupAlreadyThereIsNeverReplaced) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    const std::string victim = (dir_.path() / "victim.txt").string();
+    rg_test::write_file(victim, "mine\n");
+    const std::string original = "Version_Number=1\r\nTime_step=12\r\n# my own note\r\nMy_Key=kept\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;  // endings of the names taken beforehand ("@": a link to victim)
+    };
+    const Case cases[] = {
+        {"no backup", {}},
+        {"a user's backup", {".bak"}},
+        {"two backups", {".bak", ".bak_2"}},
+        {"a gap is filled", {".bak", ".bak_3"}},
+        {"a link", {"@.bak"}},
+    };
+    rg_test::write_file(work() / "a.txt", "set Time_step=30\nsave\n");
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = work() / ("case" + std::to_string(k++));
+        fs::create_directories(folder);
+        const std::string ini = (folder / "s.ini").string();
+        rg_test::write_file(ini, original);
+        std::set<std::string> taken;
+        for (std::string end : c.present) {
+            const bool link = end[0] == '@';
+            if (link) end = end.substr(1);
+            if (link) fs::create_symlink(victim, ini + end);
+            else rg_test::write_file(ini + end, "the user's " + end + "\n");
+            taken.insert(end);
+        }
+        // The free names, counted here: ".bak", then ".bak_2", ".bak_3", ... not taken.
+        std::vector<std::string> free;
+        for (int n = 1; free.size() < 2; ++n) {
+            const std::string end = n == 1 ? ".bak" : ".bak_" + std::to_string(n);
+            if (!taken.count(end)) free.push_back(end);
+        }
+        // The rewrite from the template.
+        const SettingsWritten w = write_local_settings(ini);
+        ASSERT_FALSE(w.failed);
+        EXPECT_EQ(w.backup, ini + free[0]);
+        EXPECT_EQ(rg_test::read_file(ini + free[0]), original);
+        EXPECT_NE(rg_test::read_file(dir_.path() / "test.log").find("bak_file : " + ini + free[0]), std::string::npos);
+        const std::string rewritten = rg_test::read_file(ini);
+        ASSERT_NE(rewritten, original);
+        // Then an editor's save.
+        rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()});
+        EXPECT_NE(rg_test::read_file(ini).find("Time_step=30"), std::string::npos);
+        EXPECT_EQ(rg_test::read_file(ini + free[1]), rewritten);
+        EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("the earlier file kept as " + ini + free[1]),
+                  std::string::npos);
+        // The original, and every file that was there, as they were; nothing else beside them.
+        EXPECT_EQ(rg_test::read_file(ini + free[0]), original);
+        std::set<std::string> expected = {"s.ini", "s.ini" + free[0], "s.ini" + free[1]};
+        for (const std::string& end : taken) {
+            expected.insert("s.ini" + end);
+            if (fs::is_symlink(ini + end)) continue;
+            EXPECT_EQ(rg_test::read_file(ini + end), "the user's " + end + "\n") << end;
+        }
+        std::set<std::string> there;
+        for (const auto& e : fs::directory_iterator(folder)) there.insert(e.path().filename().string());
+        EXPECT_EQ(there, expected);
+    }
+    EXPECT_EQ(rg_test::read_file(victim), "mine\n");
 }
 
 }  // namespace

@@ -138,8 +138,13 @@ TEST_F(EditedFiles, EveryFileTheProgramReadsIsEditedInItsOwnEncodingAndLineEnds)
         }
         EXPECT_EQ(b.lines.back().text, "Min_AGL_height=250");
         EXPECT_EQ(b.lines.back().end, v.end);
-        // The file as it was is the backup.
-        EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), before);
+        // The file as it was is the backup the log names (the earlier variants' backups are kept).
+        const std::string said = "the earlier file kept as ";
+        const std::size_t at = log.find(said);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string bak = log.substr(at + said.size(), log.find('\n', at) - at - said.size());
+        EXPECT_EQ(bak.substr(0, ini.string().size() + 4), ini.string() + ".bak");
+        EXPECT_EQ(rg_test::read_file(bak), before);
     }
 }
 

@@ -220,7 +220,9 @@ TEST_F(SettingsFormTest, ASaveNeverReplacesAFileThatChangedSinceItWasRead) {
     EXPECT_NE(err.find(path + ".mine"), std::string::npos) << err;
     EXPECT_EQ(rg_test::read_file(path), "Time_step=10\nSafety_height=250m\n");
     EXPECT_EQ(rg_test::read_file(path + ".mine"), "Time_step=50\n");
-    EXPECT_EQ(rg_test::read_file(path + ".bak"), "Time_step=30\n");
+    // The backup holds the file as it was before this run's first save: the original.
+    EXPECT_EQ(rg_test::read_file(path + ".bak"), "Time_step=10\n");
+    EXPECT_FALSE(fs::exists(path + ".bak_2"));
     // Refused again: the next free name.
     EXPECT_FALSE(doc.save(path, err));
     EXPECT_EQ(rg_test::read_file(path + ".mine_2"), "Time_step=50\n");
