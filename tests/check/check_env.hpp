@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "terrain/geogra.hpp"
+#include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
+#include "foundation/coord_text.hpp"
+#include "foundation/utm.hpp"
+#include "shared/airspace_records.hpp"
 #include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
@@ -86,5 +90,37 @@ public:
         return i;
     }
 };
+
+// An airspace zone of class D named `name`, from the ground to `top` (an OpenAir height, "1500m"), whose
+// four corners lie at `corners` (x, y in m from the test field), written to an OpenAir file in the
+// test's folder and read into the airspace records the check is given. Call it within
+// ASSERT_NO_FATAL_FAILURE.
+inline void read_test_zone(CheckEnv& env, const std::string& name, const std::string& top, const float (&corners)[4][2]) {
+    std::string text = "AC D\nAN " + name + "\nAL GND\nAH " + top + "\n";
+    for (const auto& c : corners) {
+        float lat = 0, lon = 0;
+        xytolatlon(projection_in_force(), kFieldX + c[0], kFieldY + c[1], lat, lon);
+        std::string clat, clon;
+        dms_oa(lat, 1, clat);
+        dms_oa(lon, 2, clon);
+        text += "DP " + clat + " " + clon + "\n";
+    }
+    rg_test::write_file(env.path("zone.txt"), text);
+    as000c.aspfile = env.path("zone.txt").string();
+    as0003.qcheckas = true;
+    as0003.qshow_unreach_as = true;
+    as0002.as_xmin = 0;
+    as0002.as_ymin = 0;
+    as0002.as_xmax = trn001.x_scn_mx;
+    as0002.as_ymax = trn001.y_scn_mx;
+    for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
+    AsDisplayArrays as;
+    ASSERT_TRUE(as.allocate());
+    const AsRoom room = airspace_room();
+    const AsReadInfo read = read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points);
+    ASSERT_EQ(read.result, 1);
+    ASSERT_EQ(read.airspace->nb_zon, 1);
+    fill_airspace_records(*read.airspace);  // the check is given the store's zones
+}
 
 }  // namespace rg_test

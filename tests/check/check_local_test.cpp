@@ -811,32 +811,8 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     const GenFlight f = rg_test::local_flight(1815.0f);
     rg_test::load_flight(f);
-    std::string text = "AC D\nAN TEST ZONE\nAL GND\nAH 1500m\n";
     const float corners[4][2] = {{1000, -8000}, {9000, -8000}, {9000, 8000}, {1000, 8000}};
-    for (const auto& c : corners) {
-        float lat = 0, lon = 0;
-        xytolatlon(projection_in_force(), kFieldX + c[0], kFieldY + c[1], lat, lon);
-        std::string clat, clon;
-        dms_oa(lat, 1, clat);
-        dms_oa(lon, 2, clon);
-        text += "DP " + clat + " " + clon + "\n";
-    }
-    rg_test::write_file(env.path("zone.txt"), text);
-    as000c.aspfile = env.path("zone.txt").string();
-    as0003.qcheckas = true;
-    as0003.qshow_unreach_as = true;
-    as0002.as_xmin = 0;
-    as0002.as_ymin = 0;
-    as0002.as_xmax = trn001.x_scn_mx;
-    as0002.as_ymax = trn001.y_scn_mx;
-    for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
-    AsDisplayArrays as;
-    ASSERT_TRUE(as.allocate());
-    const AsRoom room = airspace_room();
-    const AsReadInfo read = read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points);
-    ASSERT_EQ(read.result, 1);
-    ASSERT_EQ(read.airspace->nb_zon, 1);
-    fill_airspace_records(*read.airspace);  // the check below is given the store's zones
+    ASSERT_NO_FATAL_FAILURE(read_test_zone(env, "TEST ZONE", "1500m", corners));
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1);
     // Each check step (every 20th fix from the first) whose fix lies in the zone counts 20 s; fixes

@@ -102,32 +102,8 @@ Count count(const Flight& f, float dt_chk) {
 // A zone of class D from the ground to 1000 m over the whole flight: the low fixes inside, the high
 // ones above it. Its time is the time out of range, step by step.
 void zone_under_the_low_fixes(CheckEnv& env) {
-    std::string text = "AC D\nAN LOW ZONE\nAL GND\nAH 1000m\n";
     const float corners[4][2] = {{2000, -5000}, {18000, -5000}, {18000, 40000}, {2000, 40000}};
-    for (const auto& c : corners) {
-        float lat = 0, lon = 0;
-        xytolatlon(projection_in_force(), kFieldX + c[0], kFieldY + c[1], lat, lon);
-        std::string clat, clon;
-        dms_oa(lat, 1, clat);
-        dms_oa(lon, 2, clon);
-        text += "DP " + clat + " " + clon + "\n";
-    }
-    rg_test::write_file(env.path("zone.txt"), text);
-    as000c.aspfile = env.path("zone.txt").string();
-    as0003.qcheckas = true;
-    as0003.qshow_unreach_as = true;
-    as0002.as_xmin = 0;
-    as0002.as_ymin = 0;
-    as0002.as_xmax = trn001.x_scn_mx;
-    as0002.as_ymax = trn001.y_scn_mx;
-    for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
-    AsDisplayArrays as;
-    ASSERT_TRUE(as.allocate());
-    const AsRoom room = airspace_room();
-    const AsReadInfo read = read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points);
-    ASSERT_EQ(read.result, 1);
-    ASSERT_EQ(read.airspace->nb_zon, 1);
-    fill_airspace_records(*read.airspace);
+    read_test_zone(env, "LOW ZONE", "1000m", corners);
 }
 
 struct Case {
@@ -179,7 +155,7 @@ TEST(CheckStep, EachStepsVerdictHoldsToTheNextStep) {
         loca00.dt_chk = c.dt_chk;
         const Flight f = fly(c.every, c.stretches);
         load(f);
-        zone_under_the_low_fixes(env);
+        ASSERT_NO_FATAL_FAILURE(zone_under_the_low_fixes(env));
         const Count want = count(f, c.dt_chk);
         const CheckResult r = rg_test::quiet_check(rg_test::inputs_in_force());
         ASSERT_EQ(r.result, 1);
