@@ -1215,7 +1215,9 @@ TEST_F(RunOutcome, ABatchOnATerminalNeverWaitsOnAWarning) {
         }
         // The failed check: an answer given less than asked, said naming the address.
         EXPECT_EQ(status, 1) << e;
-        if (c.older_copy) EXPECT_EQ(data_lines().size(), flights.size()) << e;
+        if (c.older_copy) {
+            EXPECT_EQ(data_lines().size(), flights.size()) << e;
+        }
         EXPECT_NE(trailer().find(url), std::string::npos) << trailer();
         const std::string copy_name = copy.filename().string();
         EXPECT_EQ(e.find(copy_name), std::string::npos) << e;
@@ -1538,7 +1540,7 @@ std::string raised_igc(const std::string& igc, int raise) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (l.size() >= 35 && l[0] == 'B')
             for (const std::size_t at : {std::size_t(25), std::size_t(30)}) {
-                char field[8];
+                char field[16];
                 std::snprintf(field, sizeof field, "%05d", std::stoi(l.substr(at, 5)) + raise);
                 l.replace(at, 5, field);
             }

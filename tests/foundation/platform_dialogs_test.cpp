@@ -615,7 +615,9 @@ TEST(BoxText, EveryLineFitsAndNothingIsLostWhateverTheText) {
         std::size_t given_breaks = std::count(text.begin(), text.end(), '\n');
         EXPECT_GE(std::size_t(std::count(out.begin(), out.end(), '\n')), given_breaks);
         for (const std::string& line : lines_of(out)) EXPECT_LE(width(line), max) << line;
-        if (width(text) <= max && given_breaks == 0) EXPECT_EQ(out, text);
+        if (width(text) <= max && given_breaks == 0) {
+            EXPECT_EQ(out, text);
+        }
     }
     // A path is broken after a '/', a sentence at a blank.
     EXPECT_EQ(wrap_box_text("see /home/pilot/.local/state/rangeguard/Setup_Logfile.txt", max, width),
