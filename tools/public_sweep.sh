@@ -14,9 +14,9 @@
 #            below 200 m AGL<TAB>status", the times in seconds as the batch report gives them, flights
 #            the number of flights the run found in the file, status the run's exit status and
 #            "checked", or what the report's trailer says of the file
-#   ARCHIVE  the archive of IGC files (default /work/shared/data/igc-public.tar.xz)
+#   ARCHIVE  the archive of IGC files (default ../shared/data/igc-public.tar.xz beside the project)
 #   DATA     the sample files' folder holding dem/DEMO.DEM and cup/DEMO_points.cup (default
-#            /work/shared/data, else tests/data)
+#            ../shared/data beside the project, else tests/data)
 # RG_SWEEP_JOBS (default 3) runs that many at once; RG_SWEEP_KEEP=DIR keeps the runs' folders there.
 # Two builds: tools/public_sweep.sh /work/main/build a.tsv && tools/public_sweep.sh build b.tsv &&
 #   diff a.tsv b.tsv
@@ -24,8 +24,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: tools/public_sweep.sh BUILD OUT [ARCHIVE [DATA]]}" && pwd)
 out=${2:?usage: tools/public_sweep.sh BUILD OUT [ARCHIVE [DATA]]}
-archive=${3:-/work/shared/data/igc-public.tar.xz}
-data=${4:-/work/shared/data}
+shared=$(dirname "$here")/shared/data
+archive=${3:-$shared/igc-public.tar.xz}
+data=${4:-$shared}
 [ -f "$data/dem/DEMO.DEM" ] || data=$here/tests/data
 jobs=${RG_SWEEP_JOBS:-3}
 exe=$build/app/rangeguard
