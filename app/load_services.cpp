@@ -71,7 +71,9 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
         p.yw2 = p.landscape.window.ymax_r;
         rg_check::trace("WRK RCT", p.xw1, p.xw2, p.yw1, p.yw2);
     }
-    p.fields = std::move(*get_lz(*checked_over, in_force, true, p.glide).table);
+    LandingFieldsRead read = get_lz(*checked_over, in_force, true, p.glide);
+    p.fields = std::move(*read.table);
+    p.fields_lost = std::move(read.shortfalls);
     p.go = no_landing_field_refusal(p.fields, flight.file, set.french).empty();
     return p;
 }

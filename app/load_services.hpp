@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "airspace/airspace.hpp"
 #include "app/get_map_coord.hpp"
@@ -37,6 +38,7 @@ struct RecheckPrep {
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // the reload's working rectangle, display metres
     PassThreads pass_threads;       // threads the reload's passes used
     Fields fields;                  // the landing-zone table of the check, for the window's too
+    std::vector<Shortfall> fields_lost;  // what the landing-field files gathered again could not give
 };
 RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const Fields& in_force,
                             const GlideParams& glide, const CheckSettings& set, bool reload_terrain,

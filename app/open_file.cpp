@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/map_hooks.hpp"
+#include "app/check_case.hpp"
 #include "app/load_services.hpp"
 #include "check/check_local.hpp"
 #include "foundation/file_read.hpp"
@@ -41,11 +42,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A flight checked for more than this time this far below its terrain is told: its terrain may not be
-// the flight's.
-constexpr float kFarBelowTerrain = 300.0f;  // m
-constexpr float kFarBelowTime = 60.0f;      // s
 
 bool qfr() { return cmndta001.qfr; }
 
@@ -1316,20 +1312,24 @@ LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
     const MessageJournal heard;  // what the check tells
     PendingCheck& p = r.pending;
     if (p.airspace) r = airspace_chosen(std::move(r));
-    CheckResult c = run_flight_check(r.check, p.landscape, r.fields, *r.airspace, r.flight, out);
-    r.pass_threads.add(c.pass_threads);
-    if (c.result != 1) {
+    CheckCase c = prepare_check_case({std::move(p.landscape), std::move(r.fields), r.airspace, r.check.glide,
+                                            r.check.settings, p.instead, r.shortfalls, p.file});
+    CaseAnswer a = check_case(c, r.flight, out);
+    CheckResult& chk = a.check;
+    r.fields = std::move(c.fields);
+    r.pass_threads.add(chk.pass_threads);
+    if (chk.result != 1) {
         r.status = LoadStatus::not_checked;
         r.reason = heard.last().empty() ? p.last_heard : heard.last();
-        p.landscape = Landscape{};
         return r;
     }
     // The flight's task to the map window, after its first check.
     if (!r.check.settings.batch) def_wp_n();
-    r.outcome = std::move(c.outcome);
-    r.escapes = std::move(c.escapes);
-    r.lacking.insert(r.lacking.end(), c.lacking.begin(), c.lacking.end());
-    r.warnings.insert(r.warnings.end(), c.told.begin(), c.told.end());
+    r.outcome = std::move(chk.outcome);
+    r.escapes = std::move(chk.escapes);
+    r.lacking.insert(r.lacking.end(), a.lacking.begin(), a.lacking.end());
+    r.warnings.insert(r.warnings.end(), a.warnings.begin(), a.warnings.end());
+    r.shortfalls = std::move(a.shortfalls);
     const float t_end = elapsed_time();
 
     // The load's console summary.
@@ -1338,36 +1338,8 @@ LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
     console_free("FINISH " + elapsed_text(elapsed_time() - t_end));
     console_free("Computing time : " + elapsed_text(t_end - p.t_map) + " - total : " + elapsed_text(t_end - p.t_load));
     console_free(p.rect_line);
-
-    // What the answer lacks: the terrain the settings name passed over and a flight that runs far below
-    // its terrain (a pressure altitude may be some 200 m off on the ground, a terrain of another place
-    // or frame gives far more); a field file that cannot be read is a shortfall of its input.
-    const bool fr = qfr();
-    const std::string& terrain = p.terrain;
-    // The terrain the settings name, passed over: a shortfall of that input (told once in a run,
-    // whatever the flights that meet it), and for the flight which terrain served instead.
-    if (!p.instead.text.empty()) {
-        r.warnings.push_back(p.instead.text);
-        r.shortfalls.push_back(p.instead.input);
-    }
-    const BelowTerrain below =
-        time_below_terrain(r.flight, p.landscape.grid(), r.outcome.n_rel, r.outcome.n_circ, kFarBelowTerrain);
-    if (below.seconds > kFarBelowTime) {
-        const std::string t = hms(below.seconds), deep = std::to_string(nint(below.deepest));
-        const std::string en = "the flight runs more than " + std::to_string(nint(kFarBelowTerrain)) +
-                               " m below its terrain for " + t + " of its checked time (down to " + deep +
-                               " m below): " + terrain + " may not be the flight's terrain";
-        const std::string frt = "le vol passe plus de " + std::to_string(nint(kFarBelowTerrain)) +
-                                " m sous son terrain pendant " + t + " de son temps contrôlé (jusqu'à " + deep +
-                                " m dessous) : " + terrain + " n'est peut-être pas le terrain du vol";
-        // A batch run tells what the answer lacks in its trailer and on standard error.
-        if (!rguard02.qbatch)
-            message(s_warning, slash_safe(p.file) + "/" + slash_safe(en), slash_safe(p.file) + "/" + slash_safe(frt));
-        r.lacking.push_back(fr ? frt : en);
-    }
-    r.terrain = terrain;
+    r.terrain = p.terrain;
     r.status = LoadStatus::checked;
-    p.landscape = Landscape{};  // its grid let go with the check
     return r;
 }
 

@@ -1,8 +1,11 @@
 #include "app/window_load.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "airspace/airspace_store.hpp"
+#include "app/check_case.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
@@ -29,6 +32,12 @@ struct LoadRows {
     FlightDisplay d;
     LoadMemory kept;
     CheckInputs check;
+    // What the last load's check case took that a check again takes as it was: the landscape (its
+    // grid shared), the terrain the settings named and that was passed over, and what the load's
+    // inputs other than its airspace gave less of.
+    Landscape landscape;
+    TerrainInstead instead;
+    std::vector<Shortfall> met;
     PassThreadsTold threads_told;
     FlightDisplay& rows() {
         if (!d.trj_c.allocated()) d.trj_c.allocate({0, 6}, {0, mw::kTrjRows - 1});
@@ -56,22 +65,38 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh, cons
     return f;
 }
 
-// What the inputs of a checked flight gave less of than asked (the settings in use, then what its load
-// met), on the window's result line after its verdict: the first one whole, how many more, each one in
-// the log. The line is kept whole (the window lays a long one out in lines).
+// What the answer of a checked flight is not whole by (`gaps`: answer_gaps, the settings in use, then
+// what its inputs and its check met), on the window's result line after its verdict: the first one
+// whole, how many more with what is said of the flight (`said`, named by the flight file), each one in
+// the log, as a batch report's trailer lists them. What is said of a flight whose answer is whole is
+// in the log alone. The line is kept whole (the window lays a long one out in lines).
 void note_shortfalls(const CheckOutcome& outcome, const CheckSettings& settings, const std::string& flight,
-                     const std::vector<Shortfall>& lost) {
-    if (lost.empty()) return;
-    const bool fr = cmndta001.qfr;
+                     const std::string& terrain, const std::vector<Shortfall>& gaps,
+                     const std::vector<std::string>& said) {
+    std::vector<Shortfall> lost = gaps;
+    for (const std::string& s : said) lost.push_back(Shortfall{flight, s, ShortfallOf::flight});
+    const bool fr = settings.french;
     for (const Shortfall& s : lost) log_message_f("{W}" + slash_safe(s.file) + (fr ? " : " : ": ") + slash_safe(s.what));
+    if (gaps.empty()) return;
     std::string line = end_of_check_message(outcome, settings) + (fr ? " -- réponse incomplète : " : " -- answer not whole: ") + lost[0].file +
                        (fr ? " : " : ": ") + lost[0].what;
     if (lost.size() > 1)
         line += " (+" + std::to_string(lost.size() - 1) + (fr ? ", voir le journal)" : " more, see the log)");
     // Through the window's message hook, as the check gives it the verdict.
     std::string folder, name;
-    extract_path_name(trn00c.trnfile, folder, name);
+    extract_path_name(terrain, folder, name);
     add_c_msg(line, flight, folder);
+}
+
+// What a load's airspace read gave less of, left out of what it met (a check again reads the airspace
+// the settings name then).
+std::vector<Shortfall> met_but_airspace(const std::vector<Shortfall>& met, const Airspace& airspace) {
+    std::vector<Shortfall> v;
+    for (const Shortfall& s : met)
+        if (std::find(airspace.read.shortfalls.begin(), airspace.read.shortfalls.end(), s) ==
+            airspace.read.shortfalls.end())
+            v.push_back(s);
+    return v;
 }
 
 // Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
@@ -90,7 +115,16 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     // The window reads the flight's airspace into its own store, for its display and the check.
     held.kept.read_airspace = [&w] { return mw::flight_airspace(w); };
-    LoadResult load = open_file(file, d, held.kept, settings_wind);
+    // Loaded up to its check, then checked as a batch checks its flights, what the check again takes
+    // kept first.
+    LoadResult load = open_file(file, d, held.kept, settings_wind, LoadUpTo::check_inputs);
+    if (load.status == LoadStatus::loaded) {
+        held.landscape = load.pending.landscape;
+        held.instead = load.pending.instead;
+        held.met = met_but_airspace(load.shortfalls, *load.airspace);
+        load = check_loaded(std::move(load), d);
+        note_checked_terrain(load, held.kept);
+    }
     held.kept.read_airspace = nullptr;
     log_pass_threads(held.threads_told, load.pass_threads);
     held.check = std::move(load.check);
@@ -102,59 +136,65 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
         int32_t last = 0;
         param_list_2(v, last);
         mw::take_flight_settings(w, mw::decode(v));
-        std::vector<Shortfall> lost = in_use.shortfalls();
-        lost.insert(lost.end(), load.shortfalls.begin(), load.shortfalls.end());
-        note_shortfalls(load.outcome, held.check.settings, mw::loaded_flight(w).file, lost);
+        note_shortfalls(load.outcome, held.check.settings, mw::loaded_flight(w).file, load.terrain,
+                        answer_gaps(in_use.shortfalls(), load.shortfalls, load.lacking, mw::loaded_flight(w).file),
+                        load.warnings);
     }
     mw::take_flight(w, results_of(r, d, true, load.escapes));
 }
 
-// Checks the loaded flight again with the current settings; the view keeps its zoom and pan. It goes
+// Checks the loaded flight again with the settings in force, as a batch run with those settings
+// checks it (one check case, its notes and result line); the view keeps its zoom and pan. It goes
 // through the load's steps before a check: no CUP file for a flight without a landscape of its own is
 // said and one offered (ask_for_field_files), the terrain is loaded again when the working glide ratio
 // changed and the landing zones gathered again (prepare_recheck), and a table without any landing
 // field is refused as the load does (no_landing_field_refusal): the window then ends as after a
-// refused load. With
-// airspace checking on, the check is given the window's airspace read (the window reads the file
-// again when its last read kept no zone): the file is read once per re-check, and a file that cannot
-// be read is told once.
-void ReCompute(mw::MapWindow& w, LoadRows& held) {
+// refused load. The airspace is the one the settings name, as the file is now: the window's store
+// reads it again when another file is named or the file changed (begin_recheck), and the check takes
+// the store's zones with the classes and zones its user left selected and active; none when the
+// settings name no file or neither show nor check airspace, as in a batch.
+void ReCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_use) {
     const mw::RecheckStart start = mw::begin_recheck(w);
     if (!start.begun) return;
     FlightDisplay& d = held.rows();
     d.ntrj_c = 0;
     d.ndeg_c = 0;
     ask_for_field_files(rguard00.qigc && !rguard00.qigc_condor);
-    CheckInputs in = held.check;
-    in.glide = glide_params_in_force();
-    in.settings = check_settings_in_force();
-    AirspaceRead read;
-    if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
-        read = start.airspace ? *start.airspace : mw::flight_airspace(w)->read;
-    // The zones of the window's store, with the classes and zones its user left selected and active.
-    const Airspace airspace = airspace_in_force(std::move(read));
-    // The terrain again when the working glide ratio changed since the last check, and the landing
-    // zones again: then the same check as a load's.
-    const Landscape in_force = landscape_in_force();
-    RecheckPrep prep =
-        prepare_recheck(mw::loaded_flight(w), in_force, fields_of(lz0000), in.glide, in.settings, rguard00.qfc_chg,
-                        held.kept.terrain_cache);
+    const CheckSettings settings = check_settings_in_force();
+    // The load's working glide ratio, with the margins and wind of the settings in force.
+    GlideParams glide = glide_params(held.check.glide.fcalc);
+    auto airspace = std::make_shared<Airspace>();
+    if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas))
+        *airspace = airspace_in_force(start.airspace ? *start.airspace : mw::flight_airspace(w)->read);
+    const LoadedFlight& flight = mw::loaded_flight(w);
+    RecheckPrep prep = prepare_recheck(flight, held.landscape, fields_of(lz0000), glide, settings, rguard00.qfc_chg,
+                                       held.kept.terrain_cache);
     lz0000 = prep.fields;  // the window's table: the one gathered again
     if (prep.terrain_reloaded) {
         rguard00.qfc_chg = false;
+        held.landscape = prep.landscape;
+        held.check.glide = prep.glide;
         d.xw1 = prep.xw1;
         d.xw2 = prep.xw2;
         d.yw1 = prep.yw1;
         d.yw2 = prep.yw2;
     }
-    in.glide = prep.glide;
-    CheckResult r;
-    if (prep.go)
-        r = run_flight_check(in, prep.terrain_reloaded ? prep.landscape : in_force, prep.fields, airspace,
-                             mw::loaded_flight(w), d);
-    prep.pass_threads.add(r.pass_threads);
+    glide = prep.glide;
+    held.check.settings = settings;
+    CaseAnswer a;
+    if (prep.go) {
+        std::vector<Shortfall> met = held.met;
+        met.insert(met.end(), prep.fields_lost.begin(), prep.fields_lost.end());
+        const CheckCase c = prepare_check_case(
+            {held.landscape, prep.fields, airspace, glide, settings, held.instead, std::move(met), flight.file});
+        a = check_case(c, mw::loaded_flight(w), d);
+        if (a.check.result == 1)
+            note_shortfalls(a.check.outcome, settings, c.file, c.landscape.trnfile,
+                            answer_gaps(in_use.shortfalls(), a.shortfalls, a.lacking, c.file), a.warnings);
+    }
+    prep.pass_threads.add(a.check.pass_threads);
     log_pass_threads(held.threads_told, prep.pass_threads);
-    mw::take_flight(w, results_of(r.result, d, false, r.escapes));
+    mw::take_flight(w, results_of(a.check.result, d, false, a.check.escapes));
 }
 
 }  // namespace
@@ -164,7 +204,7 @@ void install_window_load(mw::WindowServices& s, const SettingsInUse& in_use) {
     s.read_and_compute = [held, &in_use](mw::MapWindow& w, const std::string& named) {
         ReadAndCompute(w, *held, in_use, named);
     };
-    s.re_compute = [held](mw::MapWindow& w, int) { ReCompute(w, *held); };
+    s.re_compute = [held, &in_use](mw::MapWindow& w, int) { ReCompute(w, *held, in_use); };
 }
 
 }  // namespace mw_app

@@ -25,6 +25,7 @@
 #include "mapwindow/setters.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
+#include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
 #include "tasks/read_sil.hpp"
@@ -291,6 +292,21 @@ void begin_load(MapWindow& w) {
     redisplay(w);
 }
 
+namespace {
+
+// Whether the airspace file the settings name is another file than the one the store's keep holds,
+// or that file changed (its size, modification time or file id), or it cannot be read: the keep reads
+// it again then (and keeps it for the store's next read); an unchanged file is not read.
+bool airspace_file_changed(DisplayStore& s) {
+    const int reads = s.as_text.reads();
+    int status = 0;
+    std::string why;
+    const AirspaceTextKeep::Text* text = s.as_text.text(airspace_file_read_as(as000c.aspfile), status, why);
+    return text == nullptr || s.as_text.reads() != reads;
+}
+
+}  // namespace
+
 RecheckStart begin_recheck(MapWindow& w) {
     if (!w.run.Computed) {
         tinyfd_messageBox("Rangeguard", w.settings.LangFR ? "Pas de fichier ouvert" : "No file opened", "ok", "warning",
@@ -307,6 +323,9 @@ RecheckStart begin_recheck(MapWindow& w) {
     console_free("++++++++++++++++++++++++++++++");
     console_free("Recompute AS_Loaded " + std::to_string(w.store.AS_Loaded ? 1 : 0));
     console_free("++++++++++++++++++++++++++++++");
+    // The airspace file the settings name now, as it is now: a file named anew (Load setup, the
+    // settings editor) or changed on disk since the store's read is read again.
+    if (w.store.AS_Loaded && airspace_file_changed(w.store)) w.store.AS_Loaded = false;
     if (w.switches.ShoAS || w.switches.AS_Chk) {
         if (!w.store.AS_Loaded) load_airspace(w);
         start.airspace = w.store.as_info.read;

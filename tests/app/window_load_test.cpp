@@ -588,3 +588,49 @@ TEST_F(WindowLoad, AnUnusableAirspaceFileIsToldOnceByTheLoadAndTheChecksAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A check again reads the airspace file the settings name now: after another file is named (as Load
+// setup names one) that cannot be read, the store keeps no zone of the file read before (nothing stale
+// is drawn) and the result line says airspace was not checked; a readable file edited on disk between
+// two checks again is read again (its zone count follows the file), an unchanged one is not.
+TEST_F(WindowLoad, ACheckAgainReadsTheAirspaceTheSettingsNameNow) {
+    const fs::path zones = dir_.path() / "zones.txt";
+    const std::string one = rg_test::read_file(files_.airspace);
+    rg_test::write_file(zones, one);
+    as000c.aspfile = zones.string();
+    as0003.qcheckas = true;
+    as0003.qshowas = true;
+    w.switches.ShoAS = 1;
+    quiet_.script("");
+    load(files_.igc);
+    ASSERT_EQ(w.run.Computed, 1);
+    ASSERT_EQ(w.store.as.nbzon, 1);
+    const int reads = w.store.as_text.reads();
+    w.services.re_compute(w, w.layout.ThisWin);
+    EXPECT_EQ(w.store.as_text.reads(), reads);  // unchanged: not read again
+    EXPECT_EQ(w.store.as.nbzon, 1);
+
+    // The same zone twice, the file's size and time changed: read again.
+    std::string two = one;
+    const std::size_t second = one.find("AC ");
+    ASSERT_NE(second, std::string::npos);
+    two += "\n" + one.substr(second);
+    rg_test::write_file(zones, two);
+    w.services.re_compute(w, w.layout.ThisWin);
+    EXPECT_EQ(w.store.as_text.reads(), reads + 1);
+    EXPECT_EQ(w.store.as.nbzon, 2);
+
+    // Another file named, missing: no zone left in the store, not shown, not checked.
+    as000c.aspfile = (dir_.path() / "gone.txt").string();
+    w.services.re_compute(w, w.layout.ThisWin);
+    EXPECT_EQ(w.run.Computed, 1);
+    EXPECT_EQ(w.store.as.nbzon, 0);
+    EXPECT_FALSE(w.store.AS_Loaded);
+    EXPECT_EQ(w.switches.ShoAS, 0);
+    EXPECT_NE(w.store.summary.find("-- airspace not checked (gone.txt: "), std::string::npos) << w.store.summary;
+    EXPECT_NE(w.store.summary.find(" -- answer not whole: "), std::string::npos) << w.store.summary;
+}
+
+}  // namespace
