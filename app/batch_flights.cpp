@@ -422,13 +422,17 @@ private:
 void FlightsRun::check_again_alone(FlightWork& w, int counter) {
     // The flights after it that are under way are done first (up to one whose load kept its turn to
     // ask: the loads after it wait for it), so that it runs alone.
+    bool all_done = true;  // no work of the line left under way
     for (Pending& q : pending_) {
         try {
             line_.finish(q.line);
         } catch (const std::bad_alloc&) {
             q.work->out_of_memory = true;
         }
-        if (q.work->load.status == LoadStatus::asks) break;
+        if (q.work->load.status == LoadStatus::asks) {
+            all_done = &q == &pending_.back();
+            break;
+        }
     }
     const std::size_t under_way = std::min(pending_.size() + 1, std::size_t(std::max(threads_, 1)));
     at_once_ = std::max<std::size_t>(1, std::min(at_once_, under_way) / 2);
@@ -440,12 +444,18 @@ void FlightsRun::check_again_alone(FlightWork& w, int counter) {
                   std::to_string(at_once_) + ")\"");
     w.out_of_memory = false;
     // Alone, and its passes on one thread, as in a run of one thread: the passes' threads need room of
-    // their own.
+    // their own. (While the reads ahead of the flights after a load that asks may still run, the thread
+    // setting they may read is left as it is.)
     struct OnePassThread {
+        bool held;
         int32_t setting = rguard00.num_threads;
-        OnePassThread() { rguard00.num_threads = 1; }
-        ~OnePassThread() { rguard00.num_threads = setting; }
-    } one_thread;
+        explicit OnePassThread(bool hold) : held(hold) {
+            if (held) rguard00.num_threads = 1;
+        }
+        ~OnePassThread() {
+            if (held) rguard00.num_threads = setting;
+        }
+    } one_thread(all_done);
     if (load_into(w, kept_, counter, settings_wind_, false, LoadQuestions::asked)) check_flight_work(w);
 }
 
