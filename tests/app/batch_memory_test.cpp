@@ -149,12 +149,12 @@ TEST_F(BatchMemory, EightAtOnceShortOfMemoryCheckOnWithFewerFlightsAtOnce) {
     const Run one = batch(folder, flights, 1, 0, fine);
     ASSERT_EQ(one.status, 0) << one.console;
     ASSERT_EQ(data_of(one.report).size(), flights.size()) << one.report;
-    // Eight threads under the least limit of one thread and half as much again: what eight threads
-    // need beyond one is their fixed cost (it was seven times one thread's need: each thread's
-    // allocator arena and stack), but eight flights at once do not fit. Flights that ran out are checked
-    // again with fewer at once, and the run is that of one thread.
+    // Eight threads under twice the least limit of one thread: what eight threads need beyond one is
+    // their fixed cost (it was seven times one thread's need: each thread's allocator arena and stack),
+    // but eight flights at once do not fit. Flights that ran out are checked again with fewer at once,
+    // and the run is that of one thread.
     const long least_one = least_limit(folder, flights, one, 1, fine);
-    const long limit = least_one + least_one / 2;
+    const long limit = 2 * least_one;
     SCOPED_TRACE("one thread holds from " + std::to_string(least_one) + " MB, eight threads run under " +
                  std::to_string(limit) + " MB");
     const Run eight = batch(folder, flights, 8, limit, fine);
