@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -543,6 +546,31 @@ Team& own_team() {
 }
 
 }  // namespace
+
+AddressLimitFit address_limit_fit(int64_t limit_bytes) {
+    AddressLimitFit f;
+    if (limit_bytes < 0) return f;
+    constexpr int64_t mb = int64_t(1) << 20;
+    f.limit_bytes = limit_bytes;
+    f.arenas = int32_t(std::clamp<int64_t>(limit_bytes / (512 * mb), 1, 1024));
+    f.stack_bytes = std::clamp<int64_t>(limit_bytes / 64, mb, 8 * mb);
+    return f;
+}
+
+AddressLimitFit fit_threads_to_address_limit() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return {};
+    const AddressLimitFit f = address_limit_fit(int64_t(std::min<rlim_t>(rl.rlim_cur, rlim_t(INT64_MAX))));
+#if defined(__GLIBC__)
+    (void)mallopt(M_ARENA_MAX, f.arenas);
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        if (pthread_attr_setstacksize(&attr, std::size_t(f.stack_bytes)) == 0) (void)pthread_setattr_default_np(&attr);
+        pthread_attr_destroy(&attr);
+    }
+#endif
+    return f;
+}
 
 int32_t usable_cores() {
     cpu_set_t set;

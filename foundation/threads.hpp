@@ -49,6 +49,24 @@
 // The cores this process may run on (its CPU affinity), at least 1.
 int32_t usable_cores();
 
+// Under a limit on the address space the process may map (RLIMIT_AS, `ulimit -v`), each thread's fixed
+// cost kept small, so that a run on many threads needs little more of the limit than a run on one. Each
+// thread that allocates would take an allocator arena of its own, which reserves 64 MB of address space
+// however little it holds, and a stack of 8 MB (the stack limit's): 15 threads reserved some 1.1 GB
+// where one thread's batch of 20 flights mapped 37 MB. Under a limit the arenas are at most one for each
+// 512 MB of it (at least one: the threads then share the arena of the main thread), and the stacks of
+// the threads started from then on a 64th of the limit, between 1 MB and 8 MB (the program's threads
+// need less than 256 kB). Without a limit nothing changes.
+struct AddressLimitFit {
+    int64_t limit_bytes = -1;  // the limit (-1: none)
+    int32_t arenas = 0;        // the allocator's arenas at most (0: left to the library)
+    int64_t stack_bytes = 0;   // the stack of a thread (0: left to the library)
+};
+// The fit for a limit of `limit_bytes` (-1: none).
+AddressLimitFit address_limit_fit(int64_t limit_bytes);
+// The fit for this process's limit, put in force (on glibc; elsewhere only computed).
+AddressLimitFit fit_threads_to_address_limit();
+
 // The threads a pass may use for a thread setting of `wanted` (see above); at least 1.
 int32_t thread_count(int32_t wanted);
 

@@ -1231,8 +1231,8 @@ TEST_F(RunOutcome, ABatchOnATerminalNeverWaitsOnAWarning) {
 }
 
 // The memory running out in a batch run: whatever the moment, the run ends with status 3 and a whole
-// report whose trailer names each flight it did not check, with the reason; or it finishes every
-// flight. The limits tried span the run from its start to its whole need (some 30 MB of address space
+// report whose trailer names each flight it did not check, with the reason (a flight that ran out even
+// alone, or the flights left when the run itself ran short); or it finishes every flight. The limits tried span the run from its start to its whole need (some 30 MB of address space
 // for this program, which maps no download library before a download: finer steps below 40 MB).
 TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
     // Four flights (a flight named twice is checked once: the second two are copies).
@@ -1267,9 +1267,13 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
         ++stopped;
         const int lost = rg_test::count_of(trailer(), "Not checked :,");
         EXPECT_EQ(data_lines().size() + std::size_t(lost), flights.size()) << rg_test::read_file(report());
-        // The flights after the one the memory failed in are named for it (that one may have been
-        // refused by a reader that ran short, with that reader's reason).
-        EXPECT_GE(rg_test::count_of(trailer(), ",the memory ran out: the run stopped\n"), lost - 1) << trailer();
+        // The flights not checked are named for the memory: each one that ran out even alone, and those
+        // left when the run itself ran short (a flight may also have been refused by a reader that ran
+        // short, with that reader's reason).
+        EXPECT_GE(rg_test::count_of(trailer(), ",the memory ran out: the run stopped\n") +
+                      rg_test::count_of(trailer(), ",\"the memory ran out, even with this flight checked alone\"\n"),
+                  lost - 1)
+            << trailer();
         EXPECT_GE(lost, 1) << trailer();
         EXPECT_NE(trailer().find("CUP file :,"), std::string::npos) << trailer();
         EXPECT_NE(o.err.find("not checked: "), std::string::npos) << o.err;
