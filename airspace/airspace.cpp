@@ -146,12 +146,6 @@ constexpr double kMaxRadius = 2.0e7;
 // Bearings are taken within a few turns; beyond that a text is no bearing.
 constexpr double kMaxBearing = 3600.0;
 
-std::string num(double v) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
-
 bool blank_line(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
 // Whether a line of an OpenAir file opens a zone: an "AC" record, once a "*AC " note is cut off.
@@ -1325,7 +1319,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
                      std::to_string(rd.sum_pts / rd.nkept) + " " + rd.max_name);
     console_free("NZON,LMAX,NPT " + std::to_string(rd.nkept) + " " + std::to_string(rd.lmax1) + " " +
                  std::to_string(rd.npt));
-    console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + num(elapsed_time() - t0));
+    console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + decimals_text(elapsed_time() - t0, 2));
     if (info.points_repeated > 0)
         console_free(std::to_string(info.points_repeated) + " outline point(s) within the thinning distance of the "
                      "point before them dropped");

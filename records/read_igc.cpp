@@ -27,12 +27,6 @@ namespace {
 constexpr std::size_t kLineLen = 256;  // a line is taken up to this length
 constexpr std::size_t kKeyLen = 60;    // key and value of a split line
 
-std::string num(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // Columns c1..c2 (from 1) of a line; columns past its end are blanks, i.e. absent.
@@ -364,7 +358,7 @@ void c_record(IgcRead& st, std::string_view line) {
     if (cols(line, 9, 9) == "S") lat = -lat;
     if (cols(line, 18, 18) == "W") lon = -lon;
     st.task.push_back({lat, lon, controls_blanked(cols(line, 19, 50))});
-    console_free(num(lat) + " " + num(lon));
+    console_free(shortest_text(lat) + " " + shortest_text(lon));
 }
 
 // The declared task's points read since the last call written to the records (wp_pp rows 1 and 2,
@@ -640,8 +634,8 @@ void scan_lines(IgcReadAhead::Scan& s, bool qgpsa, int32_t max_fixes, IgcReader:
     if (s.no_memory) nrec = 0;
 
     // End of reading.
-    console_free(std::to_string(nrec) + " fixes read " + num(st.dtmin) + " " + num(st.mean) + " " + num(st.dtmax) +
-                 " HDR " + std::to_string(nhdr));
+    console_free(std::to_string(nrec) + " fixes read " + shortest_text(st.dtmin) + " " + shortest_text(st.mean) + " " +
+                 shortest_text(st.dtmax) + " HDR " + std::to_string(nhdr));
     if (st.skipped > 0) console_free(std::to_string(st.skipped) + " fixes skipped");
     if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
 }
@@ -700,8 +694,8 @@ IgcReadResult finish_read(IgcReadAhead::Scan& s) {
     if (f0.nb_wp == 0 && rdigc001.nb_igcwp > 0) f0.nb_wp = rdigc001.nb_igcwp - 1;
     console_free("nb_wp " + std::to_string(f0.nb_wp));
     for (int32_t n = 0; n < std::min(f0.nb_wp, maxtp + 1); ++n)
-        console_free(std::to_string(n) + " " + num(rd_fpl_1.tpx(n)) + " " + num(rd_fpl_1.tpy(n)) + " " +
-                     num(rd_fpl_1.tpz(n)) + " " + std::to_string(rd_fpl_1.tpsec(n)) + " " +
+        console_free(std::to_string(n) + " " + shortest_text(rd_fpl_1.tpx(n)) + " " + shortest_text(rd_fpl_1.tpy(n)) +
+                     " " + shortest_text(rd_fpl_1.tpz(n)) + " " + std::to_string(rd_fpl_1.tpsec(n)) + " " +
                      std::to_string(rd_fpl_1.tpang(n)) + " " + std::to_string(rd_fpl_1.tprad(n)) + " " +
                      rd_fpl_2.tpnam(n));
     console_free("");
