@@ -620,6 +620,25 @@ struct ZoneSource {
     const AirspaceTextTaken* taken = nullptr;
 };
 
+// The figures of a read that took `seconds`: the lines skipped in the log, the zones' points and the
+// time on the console.
+void log_read_figures(const Reader& rd, const AsReadInfo& info, const std::string& fnam, float seconds, bool qfr) {
+    if (info.skipped_lines > 0) {
+        const std::string msg = slash_safe(fnam) + "/" + std::to_string(info.skipped_lines) +
+                                (qfr ? " ligne(s) ignorée(s)" : " line(s) skipped");
+        log_message_f("{W}" + msg);
+    }
+    if (rd.nkept > 0)
+        console_free("MIN MAX MOY " + std::to_string(rd.min_pts) + " " + std::to_string(rd.max_pts) + " " +
+                     std::to_string(rd.sum_pts / rd.nkept) + " " + rd.max_name);
+    console_free("NZON,LMAX,NPT " + std::to_string(rd.nkept) + " " + std::to_string(rd.lmax1) + " " +
+                 std::to_string(rd.npt));
+    console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + decimals_text(seconds, 2));
+    if (info.points_repeated > 0)
+        console_free(std::to_string(info.points_repeated) + " outline point(s) within the thinning distance of the "
+                     "point before them dropped");
+}
+
 // The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info. The
 // file named `named`, its zones chosen at `place`.
 int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
@@ -739,20 +758,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 
     info.zones_kept = rd.nkept;
     info.points = rd.npt;
-    if (info.skipped_lines > 0) {
-        const std::string msg = slash_safe(fnam) + "/" + std::to_string(info.skipped_lines) +
-                                (qfr ? " ligne(s) ignorée(s)" : " line(s) skipped");
-        log_message_f("{W}" + msg);
-    }
-    if (rd.nkept > 0)
-        console_free("MIN MAX MOY " + std::to_string(rd.min_pts) + " " + std::to_string(rd.max_pts) + " " +
-                     std::to_string(rd.sum_pts / rd.nkept) + " " + rd.max_name);
-    console_free("NZON,LMAX,NPT " + std::to_string(rd.nkept) + " " + std::to_string(rd.lmax1) + " " +
-                 std::to_string(rd.npt));
-    console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + decimals_text(elapsed_time() - t0, 2));
-    if (info.points_repeated > 0)
-        console_free(std::to_string(info.points_repeated) + " outline point(s) within the thinning distance of the "
-                     "point before them dropped");
+    log_read_figures(rd, info, fnam, elapsed_time() - t0, qfr);
     if (info.zones_in_file > 0) tell_shortfalls(info, given, problems, maxzon, maxpts, rd.stop_line);
 
     std::fflush(stdout);  // the trace lines above are not flushed one by one
