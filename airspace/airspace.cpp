@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "airspace/airspace_text.hpp"
+#include "airspace/openair_lines.hpp"
+#include "airspace/zone_outline.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
@@ -36,89 +38,6 @@
 #include "tasks/polars.hpp"
 #include "tasks/read_cup.hpp"
 #include "terrain/map_overlap.hpp"
-
-// One thing a line of an airspace file asks of the zone reader, as its text alone (and the frame)
-// decides it.
-struct AsLineOp {
-    enum class Kind : uint8_t {
-        told,       // a problem of the line: level, text
-        skip,       // a record skipped: why (text)
-        console,    // a trace line (text)
-        open_zone,  // an "AC" record: the class text
-        name,       // "AN": the name as the zone takes it
-        floor,      // "AL": its text
-        ceiling,    // "AH": its text
-        type,       // "AY": its text
-        pen,        // "SP": values
-        brush,      // "SB": values
-        width,      // "V W=": width, m
-        points,     // outline points: `count` of them, kept (from `first`) or made by `arc`; airway: "DY"
-    };
-    // Points of an arc or a circle around (xc, yc), made as they are used when too many to keep.
-    struct Arc {
-        double xc = 0.0, yc = 0.0, r = 0.0, t1 = 0.0, step = 0.0;
-        int64_t n = 0;
-        bool circle = false;  // the angle of point k is k 2 pi / n, else t1 + k step
-    };
-    Kind kind = Kind::told;
-    int32_t level = 0;
-    std::string text;
-    int32_t values[5] = {0, 0, 0, 0, 0};
-    double width = 0.0;
-    int64_t first = -1;  // the first of the points kept; -1: made by `arc`
-    int32_t count = 0;
-    bool airway = false;
-    Arc arc;
-};
-
-// What a zone's outline comes to wherever it lies far enough from a flight's window that one thinning
-// distance holds for all its points: the box of the points its records give, and what thinning them
-// (16 m; with Simplify_Distant_Airspace, the distance past the farthest step) and closing them make.
-// Such a zone is not kept, and its points tell nothing but these counts, so a flight far from it needs
-// only them.
-struct AsOutline {
-    struct Thinned {
-        int32_t kept = 0;      // points after thinning, before closing
-        int32_t closed = 0;    // points after closing
-        int32_t repeated = 0;  // points dropped within the thinning distance of the point before
-        bool enough = false;   // at least three distinct points once closed
-        bool whole = false;    // its records give at least three distinct points (else its outline is cut)
-    };
-    float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;
-    int64_t given = 0;   // points given by its records
-    bool plain = true;   // no airway record: its points are its outline
-    Thinned fine, coarse;
-};
-
-struct AsDecodedLines {
-    // What the decoding depends on besides the text: the frame, the language, the room for points.
-    Projection frame;
-    bool french = false;
-    int32_t maxpts = 0;
-    struct Line {
-        bool starts_ac = false;  // the line starts with "AC" (counted as a zone past a full room)
-        int32_t first_op = 0, ops = 0;
-    };
-    std::vector<Line> lines;
-    std::vector<AsLineOp> ops;
-    std::vector<std::pair<float, float>> points;
-    // One per "AC" record in the file's order, made for a decoding kept for several flights (else none).
-    std::vector<AsOutline> zones;
-
-    bool made_for(const Projection& p, bool fr, int32_t room) const {
-        const auto key = [](const Projection& q) {
-            return std::tie(q.orig_e, q.orig_n, q.n0, q.rlon0, q.raddeg, q.degrad, q.initialized);
-        };
-        return key(frame) == key(p) && french == fr && maxpts == room;
-    }
-    // Point k of a points operation.
-    std::pair<float, float> point(const AsLineOp& o, int64_t k) const {
-        if (o.first >= 0) return points[std::size_t(o.first + k)];
-        const AsLineOp::Arc& a = o.arc;
-        const double t = a.circle ? double(k) * 2.0 * std::numbers::pi / double(a.n) : a.t1 + double(k) * a.step;
-        return {float(a.xc + a.r * std::cos(t)), float(a.yc + a.r * std::sin(t))};
-    }
-};
 
 std::string airspace_file_read_as(std::string_view named) {
     std::string fnam(trim_trailing_blanks(named));
@@ -141,38 +60,6 @@ bool airspace_debug_is_own(std::string_view head) {
 constexpr std::size_t kLineLen = 256;
 constexpr std::size_t kLongNameOut = 255;
 constexpr double kPi = std::numbers::pi;
-// A radius beyond half the earth's circumference is no radius.
-constexpr double kMaxRadius = 2.0e7;
-// Bearings are taken within a few turns; beyond that a text is no bearing.
-constexpr double kMaxBearing = 3600.0;
-
-std::string num(double v) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
-
-bool blank_line(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
-
-// Whether a line of an OpenAir file opens a zone: an "AC" record, once a "*AC " note is cut off.
-bool opens_zone(std::string_view raw) {
-    const std::string_view l = raw.substr(0, raw.find("*AC "));
-    return !blank_line(l) && l[0] != '*' && l.substr(0, 2) == "AC";
-}
-
-std::string cut(std::string_view s, std::size_t from, std::size_t n = std::string_view::npos) {
-    if (from >= s.size()) return {};
-    return std::string(s.substr(from, n));
-}
-
-// One finite number of a record field.
-bool read_number(std::string_view text, double& v) {
-    float f = 0.0f;
-    if (!read_real(text, f) || !std::isfinite(f)) return false;
-    v = f;
-    return true;
-}
-
 // Problems of one file: the first one in a box (through error_message_rgd), the later ones only
 // logged with their level's tag and counted. A file read again from what a run kept of it (the next
 // flight of a batch) has had its first problem shown: then every one is only logged.
@@ -215,305 +102,6 @@ private:
     int nb_ = 0;
     int32_t count_ = 0;
     std::string first_;
-};
-
-// Points of arcs and circles kept by one decoding at most (more are made again as they are used).
-constexpr std::size_t kDecodedPointsKept = std::size_t(1) << 20;
-
-// Decodes the lines of an airspace file one after the other into `out`: what each asks of the zone
-// reader, with the problems it has, as its text decides them (the arc centre and direction, whether a
-// zone began and its outline did, carried from line to line).
-class LineDecoder {
-public:
-    explicit LineDecoder(AsDecodedLines& out) : out_(out), qfr_(out.french) {}
-
-    // raw: the line as the reader takes it (its first kLineLen characters).
-    void line(const std::string& raw) {
-        const int32_t first = int32_t(out_.ops.size());
-        decode(raw);
-        out_.lines.push_back({raw.compare(0, 2, "AC") == 0, first, int32_t(out_.ops.size()) - first});
-    }
-
-private:
-    AsLineOp& op(AsLineOp::Kind kind, std::string text = {}) {
-        AsLineOp& o = out_.ops.emplace_back();
-        o.kind = kind;
-        o.text = std::move(text);
-        return o;
-    }
-    void told(int32_t level, std::string text) { op(AsLineOp::Kind::told, std::move(text)).level = level; }
-    void skip(std::string why) { op(AsLineOp::Kind::skip, std::move(why)); }
-
-    bool coord(std::string_view text, double& x, double& y) {
-        float lat = 0.0f, lon = 0.0f;
-        int32_t level_seen = -1;
-        std::string first_msg;
-        const int32_t r = extract_coord(text, lat, lon, [&](int32_t level, const std::string& msg) {
-            if (level == s_info) op(AsLineOp::Kind::console, msg);
-            else if (level == s_warning) told(level, msg);
-            else if (level_seen < 0) { level_seen = level; first_msg = msg; }
-        });
-        if (r != 0) {
-            skip(first_msg);
-            return false;
-        }
-        float fx = 0.0f, fy = 0.0f;
-        if (latlontoxy(out_.frame, lat, lon, fx, fy) != 1) {
-            skip("UTM NOT INITIALIZED");
-            return false;
-        }
-        x = fx;
-        y = fy;
-        return true;
-    }
-
-    // The n + 1 points of an arc or a circle: kept while the decoding keeps few, else made as used.
-    void curve(const AsLineOp::Arc& a) {
-        AsLineOp& o = op(AsLineOp::Kind::points);
-        o.count = int32_t(a.n + 1);
-        o.arc = a;
-        if (out_.points.size() + std::size_t(a.n + 1) > kDecodedPointsKept) return;
-        const int64_t first = int64_t(out_.points.size());
-        for (int64_t k = 0; k <= a.n; ++k) out_.points.push_back(out_.point(o, k));
-        o.first = first;  // the same points, kept
-    }
-
-    // Arc of radius r from angle t1 to t2 around the centre. closed_is_full: an arc that ends where it
-    // starts (less than a metre of arc) is a full circle, not a point.
-    void arc(double r, double t1, double t2, bool closed_is_full = false) {
-        const double two_pi = 2.0 * kPi;
-        if (qtrigo_) {
-            if (t1 > t2) t2 += two_pi;
-        } else {
-            if (t2 > t1) t1 += two_pi;
-        }
-        double span = std::fabs(t1 - t2);
-        if (closed_is_full && r * span < 1.0) span = two_pi;
-        int64_t n = std::max<int64_t>(8, std::llround(r * span / 1000.0));
-        n = std::min<int64_t>(n, out_.maxpts);
-        curve({xcen_, ycen_, r, t1, (qtrigo_ ? span : -span) / double(n), n, false});
-    }
-
-    void circle(double r) {
-        int64_t n = std::max<int64_t>(8, std::llround(2.0 * kPi * r / 1000.0));
-        n = std::min<int64_t>(n, out_.maxpts);
-        curve({xcen_, ycen_, r, 0.0, 0.0, n, true});
-    }
-
-    bool need_centre() {
-        if (have_centre_) return true;
-        skip(qfr_ ? "centre (V X=) manquant" : "no centre (V X=) given");
-        return false;
-    }
-
-    void pen(std::string_view args, bool brush) {
-        std::string rest(args), item;
-        double v[5] = {0, 0, 0, 0, 0};
-        const int n = brush ? 3 : 5;
-        for (int i = 0; i < n; ++i) {
-            extract_comma(rest, item);
-            if (item.size() > 64) item.resize(64);
-            if (!read_number(item, v[i]) || std::fabs(v[i]) > 1e6) {
-                skip(qfr_ ? "valeur illisible" : "value cannot be read");
-                return;
-            }
-        }
-        AsLineOp& o = op(brush ? AsLineOp::Kind::brush : AsLineOp::Kind::pen);
-        for (int i = 0; i < n; ++i) o.values[i] = int32_t(std::lround(v[i]));
-    }
-
-    void decode(const std::string& raw) {
-        std::string l = raw;
-        const std::size_t c = l.find("*AC ");
-        if (c != std::string::npos) l.resize(c);
-        if (blank_line(l) || l[0] == '*') return;
-        const std::string_view s(l);
-        const std::string_view k2 = s.substr(0, 2);
-        const std::string_view k4 = s.substr(0, 4);
-        const bool qfr = qfr_;
-
-        if (opens_zone(raw)) {
-            op(AsLineOp::Kind::open_zone, cut(s, 3, 12));
-            in_zone_ = true;
-            reading_points_ = false;
-            qtrigo_ = true;
-            return;
-        }
-        if (k4 == "V X=") {
-            double x = 0.0, y = 0.0;
-            if (coord(cut(s, 4), x, y)) {
-                xcen_ = x;
-                ycen_ = y;
-                have_centre_ = true;
-            }
-            return;
-        }
-        if (k4 == "V D=") {
-            qtrigo_ = s.find('-', 4) == std::string_view::npos;
-            return;
-        }
-        if (!in_zone_) return;  // nothing else means anything before the first zone
-
-        if (k2 == "AN") {
-            std::string asn = cut(s, 3);
-            clean_text(asn);
-            asn = to_display_utf8(trim_trailing_blanks(asn));
-            if (asn.empty()) asn = "No name";
-            op(AsLineOp::Kind::name, std::move(asn));
-            return;
-        }
-        if (k2 == "AY" || k2 == "AL" || k2 == "AH") {
-            if (reading_points_) return;
-            const std::string text = cut(s, 3, 40);
-            if (k2 == "AL") {
-                op(AsLineOp::Kind::floor, text);
-                if (!alt_as_readable(text))
-                    told(s_warning, qfr ? "plancher \"" + slash_safe(trimmed(text)) +
-                                              "\" illisible : la zone n'est jamais atteinte"
-                                        : "floor \"" + slash_safe(trimmed(text)) +
-                                              "\" cannot be read: the zone is never entered");
-            } else if (k2 == "AH") {
-                op(AsLineOp::Kind::ceiling, text);
-                if (!alt_as_readable(text))
-                    told(s_warning, qfr ? "plafond \"" + slash_safe(trimmed(text)) +
-                                              "\" illisible : la zone n'a pas de plafond"
-                                        : "ceiling \"" + slash_safe(trimmed(text)) +
-                                              "\" cannot be read: the zone has no ceiling");
-            } else {
-                op(AsLineOp::Kind::type, text);
-            }
-            return;
-        }
-        if (k2 == "SP" || k2 == "SB") {
-            pen(cut(s, 3, 80), k2 == "SB");
-            return;
-        }
-        if (k4 == "V W=") {
-            if (reading_points_) return;
-            double w = 0.0;
-            if (!read_number(cut(s, 4), w) || w <= 0.0 || w * 1852.0 > kMaxRadius) {
-                skip(qfr ? "largeur illisible" : "width cannot be read");
-                return;
-            }
-            op(AsLineOp::Kind::width).width = w * 1852.0;
-            return;
-        }
-        if (k2 == "DP" || k2 == "DY") {
-            double x = 0.0, y = 0.0;
-            if (!coord(cut(s, 3), x, y)) return;
-            reading_points_ = true;
-            AsLineOp& o = op(AsLineOp::Kind::points);
-            o.airway = k2 == "DY";
-            o.first = int64_t(out_.points.size());
-            o.count = 1;
-            out_.points.emplace_back(float(x), float(y));
-            return;
-        }
-        if (k2 == "DA") {
-            std::string rest = cut(s, 3, 80), item;
-            double v[3] = {0, 0, 0};
-            for (double& x : v) {
-                extract_comma(rest, item);
-                if (item.size() > 64) item.resize(64);
-                if (!read_number(item, x)) {
-                    skip(qfr ? "arc illisible" : "arc cannot be read");
-                    return;
-                }
-            }
-            const double r = v[0] * 1852.0;
-            if (r <= 0.0 || r > kMaxRadius || std::fabs(v[1]) > kMaxBearing || std::fabs(v[2]) > kMaxBearing) {
-                skip(qfr ? "arc illisible" : "arc cannot be read");
-                return;
-            }
-            if (!need_centre()) return;
-            reading_points_ = true;
-            arc(r, (v[1] + 90.0) * kPi / 180.0, (v[2] + 90.0) * kPi / 180.0);
-            return;
-        }
-        if (k2 == "DB") {
-            const std::string args = cut(s, 3);
-            const std::size_t comma = args.find(',');
-            double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-            if (comma == std::string::npos) {
-                skip(qfr ? "arc illisible" : "arc cannot be read");
-                return;
-            }
-            if (!coord(std::string_view(args).substr(0, comma), x1, y1) ||
-                !coord(std::string_view(args).substr(comma + 1), x2, y2))
-                return;
-            if (!need_centre()) return;
-            const double r = std::hypot(x1 - xcen_, y1 - ycen_);
-            if (!(r > 0.0) || r > kMaxRadius) {
-                skip(qfr ? "arc illisible" : "arc cannot be read");
-                return;
-            }
-            reading_points_ = true;
-            arc(r, std::atan2(y1 - ycen_, x1 - xcen_), std::atan2(y2 - ycen_, x2 - xcen_), true);
-            return;
-        }
-        if (k2 == "DC") {
-            double v = 0.0;
-            if (!read_number(cut(s, 2), v) || v <= 0.0 || v * 1852.0 > kMaxRadius) {
-                skip(qfr ? "cercle illisible" : "circle cannot be read");
-                return;
-            }
-            if (!need_centre()) return;
-            reading_points_ = true;
-            circle(v * 1852.0);
-            return;
-        }
-    }
-
-    AsDecodedLines& out_;
-    bool qfr_;
-    bool in_zone_ = false;          // an "AC" line started a zone
-    bool reading_points_ = false;   // the zone in progress had an outline record
-    bool qtrigo_ = true;            // arcs turn counter-clockwise ("V D=")
-    double xcen_ = 0.0, ycen_ = 0.0;  // arc centre, kept across zones
-    bool have_centre_ = false;
-};
-
-// With Simplify_Distant_Airspace, the margin around the airspace window past which a point has the
-// coarsest thinning distance.
-constexpr float kCoarsestMargin = 100000.0f;
-
-int32_t add_point_at(const as0002_t& w, bool coarse, float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew,
-                     int32_t maxpts);
-bool in_map_at(const AirspacePlace& p, int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob);
-
-// Whether the points from..to-1 of pp hold at least three distinct points.
-bool three_distinct(const AsPoints& pp, int32_t from, int32_t to) {
-    float px[2] = {0, 0}, py[2] = {0, 0};
-    int nd = 0;
-    for (int32_t i = from; i < to; ++i) {
-        const float x = pp(0, i), y = pp(1, i);
-        bool seen = false;
-        for (int d = 0; d < nd; ++d) seen = seen || (px[d] == x && py[d] == y);
-        if (seen) continue;
-        if (nd == 2) return true;
-        px[nd] = x;
-        py[nd] = y;
-        ++nd;
-    }
-    return false;
-}
-
-// The distinct points of an outline as its records give them, counted up to three: fewer, and the
-// outline is cut (it does not say where its zone lies).
-struct GivenPoints {
-    float x[2] = {0, 0}, y[2] = {0, 0};
-    int distinct = 0;
-    void add(float px, float py) {
-        if (distinct >= 3) return;
-        for (int d = 0; d < distinct; ++d)
-            if (x[d] == px && y[d] == py) return;
-        if (distinct < 2) {
-            x[distinct] = px;
-            y[distinct] = py;
-        }
-        ++distinct;
-    }
-    bool whole() const { return distinct >= 3; }
 };
 
 // The zone being read and the reader's working state.
@@ -961,103 +549,6 @@ std::string as_list_file_name(const std::string& aspfile) {
 
 namespace {
 
-// The thinning distance for a point, the airspace window `w` and the switch `coarse` given.
-float min_dist_at(const as0002_t& w, bool coarse, float x, float y) {
-    if (!coarse) return 16.0f;
-    static constexpr struct {
-        float margin, dist;
-    } steps[] = {{0.0f, 16.0f},        {20000.0f, 100.0f}, {40000.0f, 316.23f},
-                 {60000.0f, 1000.0f},  {80000.0f, 3162.3f}, {kCoarsestMargin, 10000.0f}};
-    for (const auto& s : steps)
-        if (x >= w.as_xmin - s.margin && x <= w.as_xmax + s.margin && y >= w.as_ymin - s.margin &&
-            y <= w.as_ymax + s.margin)
-            return s.dist;
-    return 31623.0f;
-}
-
-int32_t add_point_at(const as0002_t& w, bool coarse, float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew,
-                     int32_t maxpts) {
-    const int32_t room = pp.allocated() ? std::min(maxpts, pp.ubound(2) + 1) : 0;
-    if (npt < 0 || npt >= room) return -1;
-    if (npt > 0 && !qnew) {
-        const float xl = pp(0, npt - 1), yl = pp(1, npt - 1);
-        const float d = std::max(std::fabs(xx - xl), std::fabs(yy - yl));
-        const float dmin = min_dist_at(w, coarse, xx, yy);
-        if (!(d > dmin)) return 0;
-    }
-    pp(0, npt) = xx;
-    pp(1, npt) = yy;
-    ++npt;
-    return 1;
-}
-
-// in_map at the place of a flight: its airspace window `w`, working window `t` and rectangles `r`.
-bool in_map_in(const as0002_t& w, const trn001_t& t, const trn002_t& r, bool show_unreach, int32_t nz,
-               const AsZones& zon, const AsPoints& pp, bool qglob) {
-    const int32_t k = nz - 1;
-    const int32_t i1 = zon(1, k), i2 = zon(2, k);
-    if (i2 - i1 + 1 < 2) return false;
-    auto in_window = [&](float x, float y) {
-        return x >= w.as_xmin && x <= w.as_xmax && y >= w.as_ymin && y <= w.as_ymax;
-    };
-    auto in_rect = [&](int32_t i, int32_t j) { return i >= 1 && i <= 50 && j >= 1 && j <= 50 && r.qrect(i, j); };
-    float xmin = 1e10f, xmax = -1e10f, ymin = 1e10f, ymax = -1e10f;
-    for (int32_t i = i1; i <= i2; ++i) {
-        const float x = pp(0, i), y = pp(1, i);
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-        if (!in_window(x, y)) continue;
-        if (qglob || show_unreach) return true;
-        if (r.nx_rect >= 1 && r.ny_rect >= 1 && r.dx_rect > 0.0f && r.dy_rect > 0.0f) {
-            int32_t ic = trunc_int((x - t.xmin_r) / r.dx_rect) + 1;
-            int32_t jc = trunc_int((y - t.ymin_r) / r.dy_rect) + 1;
-            ic = std::max(1, std::min(ic, r.nx_rect));
-            jc = std::max(1, std::min(jc, r.ny_rect));
-            if (in_rect(ic, jc)) return true;
-        }
-    }
-    auto in_box = [&](float x, float y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
-    return in_window(xmin, ymin) || in_window(xmin, ymax) || in_window(xmax, ymin) || in_window(xmax, ymax) ||
-           in_box(w.as_xmin, w.as_ymin) || in_box(w.as_xmin, w.as_ymax) || in_box(w.as_xmax, w.as_ymin) ||
-           in_box(w.as_xmax, w.as_ymax);
-}
-
-bool in_map_at(const AirspacePlace& p, int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
-    return in_map_in(p.window, p.terrain, p.rects, p.show_unreach, nz, zon, pp, qglob);
-}
-
-}  // namespace
-
-float get_min_dist(float x, float y) { return min_dist_at(as0002, as0003.qcoarsedist, x, y); }
-
-int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int32_t maxpts) {
-    return add_point_at(as0002, as0003.qcoarsedist, xx, yy, npt, pp, qnew, maxpts);
-}
-
-void check_close(int32_t nz, const AsZones& zon, AsPoints& pp, int32_t& npt, int32_t maxpts) {
-    const int32_t first = zon(1, nz);
-    if (npt - first <= 2) return;
-    const float xf = pp(0, first), yf = pp(1, first);
-    const float d = std::max(std::fabs(pp(0, npt - 1) - xf), std::fabs(pp(1, npt - 1) - yf));
-    const int32_t room = std::min(maxpts, pp.ubound(2) + 1);
-    if (d > 50.0f && npt < room) {
-        pp(0, npt) = xf;
-        pp(1, npt) = yf;
-        ++npt;
-    } else {
-        pp(0, npt - 1) = xf;
-        pp(1, npt - 1) = yf;
-    }
-}
-
-bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
-    return in_map_in(as0002, trn001, trn002, as0003.qshow_unreach_as, nz, zon, pp, qglob);
-}
-
-namespace {
-
 // What the read did not use of the file, in info.read.shortfalls: the zones past the room, and the
 // problems of the zones that concern the flight (and of the records outside any zone).
 void tell_shortfalls(AsReadInfo& info, const std::string& given, const Problems& problems, int32_t maxzon,
@@ -1082,73 +573,6 @@ void tell_shortfalls(AsReadInfo& info, const std::string& given, const Problems&
                                  : n + " record(s) or zone(s) not taken as written (see the log), the first: " +
                                        problems.first()});
     }
-}
-
-// What thinning the points `given` with the window `w` (and `coarse`) and closing them make of them.
-AsOutline::Thinned thinned(const std::vector<std::pair<float, float>>& given, const as0002_t& w, bool coarse,
-                           AsZones& zon, AsPoints& pp) {
-    AsOutline::Thinned t;
-    int32_t npt = 0;
-    for (const auto& [x, y] : given)
-        if (add_point_at(w, coarse, x, y, npt, pp, npt == 0, std::numeric_limits<int32_t>::max()) == 0) ++t.repeated;
-    t.kept = npt;
-    zon(1, 0) = 0;
-    check_close(0, zon, pp, npt, std::numeric_limits<int32_t>::max());
-    t.closed = npt;
-    t.enough = three_distinct(pp, 0, npt);
-    GivenPoints g;
-    for (const auto& [x, y] : given) g.add(x, y);
-    t.whole = g.whole();
-    return t;
-}
-
-// The outline of every zone of `d` as it comes wherever the zone lies far from a flight.
-void outline_zones(AsDecodedLines& d) {
-    // A window no point comes near: every point has the coarsest thinning distance.
-    as0002_t nowhere;
-    nowhere.as_xmin = nowhere.as_xmax = nowhere.as_ymin = nowhere.as_ymax = std::numeric_limits<float>::infinity();
-    AsZones zon;
-    AsPoints pp;
-    if (!zon.allocate({0, 2}, {0, 0})) throw std::bad_alloc();
-    std::vector<std::pair<float, float>> given;
-    auto end_zone = [&] {
-        if (d.zones.empty()) return;
-        AsOutline& z = d.zones.back();
-        z.given = int64_t(given.size());
-        if (given.empty()) return;
-        const int32_t room = pp.allocated() ? pp.ubound(2) + 1 : 0;
-        if (given.size() + 1 > std::size_t(room)) {
-            const int32_t want = int32_t(std::min<std::size_t>(std::max<std::size_t>(given.size() + 1, 2 * std::size_t(room)),
-                                                               std::numeric_limits<int32_t>::max()));
-            if (!(pp.allocated() ? pp.resize_last(want - 1) : pp.allocate({0, 1}, {0, want - 1})))
-                throw std::bad_alloc();
-        }
-        z.fine = thinned(given, nowhere, false, zon, pp);
-        z.coarse = thinned(given, nowhere, true, zon, pp);
-        given.clear();
-    };
-    for (const AsLineOp& o : d.ops) {
-        if (o.kind == AsLineOp::Kind::open_zone) {
-            end_zone();
-            d.zones.emplace_back();
-            continue;
-        }
-        if (d.zones.empty()) continue;
-        AsOutline& z = d.zones.back();
-        if (o.kind == AsLineOp::Kind::width) z.plain = false;
-        if (o.kind != AsLineOp::Kind::points) continue;
-        if (o.airway) z.plain = false;
-        for (int32_t k = 0; k < o.count; ++k) {
-            const auto [x, y] = d.point(o, k);
-            if (given.empty()) z.xmin = z.xmax = x, z.ymin = z.ymax = y;
-            z.xmin = std::min(z.xmin, x);
-            z.xmax = std::max(z.xmax, x);
-            z.ymin = std::min(z.ymin, y);
-            z.ymax = std::max(z.ymax, y);
-            given.emplace_back(x, y);
-        }
-    }
-    end_zone();
 }
 
 // The text of the file `fnam` (named `named` by the settings) taken from `keep`, its lines decoded for
@@ -1195,6 +619,25 @@ struct ZoneSource {
     AirspaceTextKeep* keep = nullptr;
     const AirspaceTextTaken* taken = nullptr;
 };
+
+// The figures of a read that took `seconds`: the lines skipped in the log, the zones' points and the
+// time on the console.
+void log_read_figures(const Reader& rd, const AsReadInfo& info, const std::string& fnam, float seconds, bool qfr) {
+    if (info.skipped_lines > 0) {
+        const std::string msg = slash_safe(fnam) + "/" + std::to_string(info.skipped_lines) +
+                                (qfr ? " ligne(s) ignorée(s)" : " line(s) skipped");
+        log_message_f("{W}" + msg);
+    }
+    if (rd.nkept > 0)
+        console_free("MIN MAX MOY " + std::to_string(rd.min_pts) + " " + std::to_string(rd.max_pts) + " " +
+                     std::to_string(rd.sum_pts / rd.nkept) + " " + rd.max_name);
+    console_free("NZON,LMAX,NPT " + std::to_string(rd.nkept) + " " + std::to_string(rd.lmax1) + " " +
+                 std::to_string(rd.npt));
+    console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + decimals_text(seconds, 2));
+    if (info.points_repeated > 0)
+        console_free(std::to_string(info.points_repeated) + " outline point(s) within the thinning distance of the "
+                     "point before them dropped");
+}
 
 // The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info. The
 // file named `named`, its zones chosen at `place`.
@@ -1315,20 +758,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 
     info.zones_kept = rd.nkept;
     info.points = rd.npt;
-    if (info.skipped_lines > 0) {
-        const std::string msg = slash_safe(fnam) + "/" + std::to_string(info.skipped_lines) +
-                                (qfr ? " ligne(s) ignorée(s)" : " line(s) skipped");
-        log_message_f("{W}" + msg);
-    }
-    if (rd.nkept > 0)
-        console_free("MIN MAX MOY " + std::to_string(rd.min_pts) + " " + std::to_string(rd.max_pts) + " " +
-                     std::to_string(rd.sum_pts / rd.nkept) + " " + rd.max_name);
-    console_free("NZON,LMAX,NPT " + std::to_string(rd.nkept) + " " + std::to_string(rd.lmax1) + " " +
-                 std::to_string(rd.npt));
-    console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + num(elapsed_time() - t0));
-    if (info.points_repeated > 0)
-        console_free(std::to_string(info.points_repeated) + " outline point(s) within the thinning distance of the "
-                     "point before them dropped");
+    log_read_figures(rd, info, fnam, elapsed_time() - t0, qfr);
     if (info.zones_in_file > 0) tell_shortfalls(info, given, problems, maxzon, maxpts, rd.stop_line);
 
     std::fflush(stdout);  // the trace lines above are not flushed one by one
@@ -1351,93 +781,6 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 }
 
 }  // namespace
-
-namespace {
-
-// Where a path leads now: its device, inode, size and modification time (nothing when it cannot be
-// looked at).
-std::optional<std::tuple<unsigned long long, unsigned long long, long long, long long, long long>> identity_of(
-    const std::string& path) {
-    const std::optional<FileInfo> st = file_info(path);
-    if (!st) return std::nullopt;
-    return std::make_tuple((unsigned long long)st->id.device, (unsigned long long)st->id.number, (long long)st->size,
-                           (long long)st->mtime_s, (long long)st->mtime_subns);
-}
-
-}  // namespace
-
-const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, int& status, std::string& why) {
-    status = 0;
-    why.clear();
-    const auto before = identity_of(path);
-    Identity id;
-    if (before) std::tie(id.dev, id.ino, id.size, id.mtime_s, id.mtime_ns) = *before;
-    if (ahead_.valid()) {
-        Ahead a;
-        try {
-            a = ahead_.get();
-        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): nothing read ahead: read now
-        }
-        const Identity read_as{a.dev, a.ino, a.size, a.mtime_s, a.mtime_ns};
-        if (!a.path.empty() && a.path == path && before && read_as == id) {
-            // The read ahead is this read.
-            valid_ = true;
-            problems_shown_ = false;
-            failed_ = false;
-            decoded_.reset();
-            text_ = std::move(a.text);
-            path_ = path;
-            id_ = id;
-            ++reads_;
-            return &text_;
-        }
-    }
-    if (valid_ && before && path == path_ && id == id_) return &text_;
-    const bool failed_before = failed_ && path == path_;
-    valid_ = false;
-    problems_shown_ = false;
-    text_ = Text{};
-    decoded_.reset();
-    LineStream lines;
-    if ((status = lines.open(path, FileUse::airspace)) != 0) {
-        why = lines.why();
-        // The same failure of the same file was shown at the read before.
-        problems_shown_ = failed_before && why == failed_why_;
-        failed_ = true;
-        failed_why_ = why;
-        path_ = path;
-        return nullptr;
-    }
-    failed_ = false;
-    ++reads_;
-    std::string_view line;
-    while (lines.next(line)) text_.lines.emplace_back(line);
-    text_.read_status = lines.status();
-    text_.read_why = lines.why();
-    lines.close();
-    // Kept only when the file did not change while it was read.
-    const auto after = identity_of(path);
-    valid_ = before && after && *before == *after && text_.read_status == 0;
-    path_ = path;
-    id_ = id;
-    return &text_;
-}
-
-AirspaceTextKeep::Ahead AirspaceTextKeep::read_ahead(const std::string& path) {
-    Ahead a;
-    const auto before = identity_of(path);
-    LineStream lines;
-    if (!before || lines.open(path, FileUse::airspace) != 0) return a;
-    std::string_view line;
-    while (lines.next(line)) a.text.lines.emplace_back(line);
-    const int status = lines.status();
-    lines.close();
-    const auto after = identity_of(path);
-    if (status != 0 || !after || *before != *after) return Ahead{};
-    std::tie(a.dev, a.ino, a.size, a.mtime_s, a.mtime_ns) = *before;
-    a.path = path;
-    return a;
-}
 
 namespace {
 

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string num(float v) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%.3f", double(v));
-    return b;
-}
-
 struct ClassPen {
     int32_t style, width, r, g, b;
 };
@@ -98,17 +92,19 @@ void copy_as1(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t /*nbz
     for (int32_t r = 7; r <= 13; ++r) lim(r, k) = 0.0f;
 
     console_line(std::string(trim_trailing_blanks(asn)));
-    console_free(num(xmin) + " " + num(xmax) + " " + num(ymin) + " " + num(ymax));
-    console_free(num(cxmin) + " " + num(cxmax) + " " + num(cymin) + " " + num(cymax));
+    console_free(decimals_text(xmin, 3) + " " + decimals_text(xmax, 3) + " " + decimals_text(ymin, 3) + " " +
+                 decimals_text(ymax, 3));
+    console_free(decimals_text(cxmin, 3) + " " + decimals_text(cxmax, 3) + " " + decimals_text(cymin, 3) + " " +
+                 decimals_text(cymax, 3));
     console_line("");
 
     if (verdbg00.qdbg_l_0 && debug && debug->is_open()) {
         const int32_t c = zon(0, k);
         debug->line("-");
         debug->line(std::to_string(nzon) + " " + std::string(trim_trailing_blanks(asn)));
-        debug->line(num(cxmin) + " " + num(cxmax));
-        debug->line(num(cymin) + " " + num(cymax));
-        debug->line(num(lim(5, k)) + " " + num(lim(6, k)));
+        debug->line(decimals_text(cxmin, 3) + " " + decimals_text(cxmax, 3));
+        debug->line(decimals_text(cymin, 3) + " " + decimals_text(cymax, 3));
+        debug->line(decimals_text(lim(5, k), 3) + " " + decimals_text(lim(6, k), 3));
         if (c >= 0 && c < mxtyp) {
             std::string pens;
             for (int32_t v = 0; v < 5; ++v) pens += std::to_string(sp(v, c)) + " ";
@@ -118,7 +114,8 @@ void copy_as1(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t /*nbz
                         as000c.typ0(c));
         }
         if (i1 < i2)
-            for (int32_t i = i1; i <= i2; ++i) debug->line(std::to_string(i) + " " + num(pp(0, i)) + " " + num(pp(1, i)));
+            for (int32_t i = i1; i <= i2; ++i)
+                debug->line(std::to_string(i) + " " + decimals_text(pp(0, i), 3) + " " + decimals_text(pp(1, i), 3));
     }
 }
 
@@ -198,8 +195,10 @@ void copy_to_local(Airspace& as, const AsPens& /*sp*/, const AsBrushes& /*sb*/, 
         area += double(w) * double(h);
         console_line("");
         console_line(name);
-        console_free(num(lim(1, k)) + " " + num(lim(2, k)) + " " + num(lim(3, k)) + " " + num(lim(4, k)) + " " +
-                     num(lim(5, k)) + " " + num(lim(6, k)) + " " + std::to_string(w) + " " + std::to_string(h));
+        console_free(decimals_text(lim(1, k), 3) + " " + decimals_text(lim(2, k), 3) + " " +
+                     decimals_text(lim(3, k), 3) + " " + decimals_text(lim(4, k), 3) + " " +
+                     decimals_text(lim(5, k), 3) + " " + decimals_text(lim(6, k), 3) + " " + std::to_string(w) + " " +
+                     std::to_string(h));
         if (verdbg00.qdbg_l_0) {
             console_free(std::to_string(k) + " " + std::to_string(zon(0, k)) + " " + std::to_string(zon(1, k)) + " " +
                          std::to_string(zon(2, k)));
@@ -209,7 +208,7 @@ void copy_to_local(Airspace& as, const AsPens& /*sp*/, const AsBrushes& /*sb*/, 
     console_line("");
     console_free(std::to_string(int64_t(area)) + " " + std::to_string(int64_t(area) / 262144));
     console_line("");
-    console_free("copy_to_local " + num(elapsed_time() - t0));
+    console_free("copy_to_local " + decimals_text(elapsed_time() - t0, 3));
 }
 
 void set_class_sel(int32_t i, int32_t j) {

@@ -74,145 +74,181 @@ RoutePoints route_points(const AptResult& r) {
     return route;
 }
 
-void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r) {
-    const TerrainGrid zp = land.grid();
-    const float sfty_g = glide.sfty_g, sfty_h = glide.sfty_h, fcalc = glide.fcalc;
-    const bool dbg = in.debug || in.debug_file;
-    const bool dbg_file = in.debug_file;
-    const int32_t nb = in.nb_lnd;
-    r = AptResult{};
-    auto field = [&](int32_t i) -> const airport& { return in.table[i - 1]; };
-    RoutePoints& ppp = w.ppp;
+namespace {
 
-    for (int32_t i = 1; i <= nb; ++i) {
-        w.za_sta(i) = za_unsel;
-        w.za_dis(i) = -999999.0f;
-        w.za_dhg(i) = -999999.0f;
-        w.za_crb(i) = false;
-        w.nstore_c(i) = 0;
-        w.noffset_c(i) = 0;
+// The evaluation of the fields of one check step, field by field in table order: the glide to each,
+// its status, and the missing height while no field is reached with margin.
+class FieldSearch {
+public:
+    FieldSearch(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r)
+        : glide_(glide), in_(in), w_(w), land_(land), zp_(land.grid()), r_(r), dbg_(in.debug || in.debug_file),
+          changes_(w.missing_changes) {
+        changes_.clear();
     }
-    int32_t nb_ae = 0;
-    float distmin = 1e10f;
+
+    // Every field back to unselected, with no distance, height or stored path.
+    void clear_fields() {
+        for (int32_t i = 1; i <= in_.nb_lnd; ++i) {
+            w_.za_sta(i) = za_unsel;
+            w_.za_dis(i) = -999999.0f;
+            w_.za_dhg(i) = -999999.0f;
+            w_.za_crb(i) = false;
+            w_.nstore_c(i) = 0;
+            w_.noffset_c(i) = 0;
+        }
+    }
+
+    // Field i: out of a straight glide (ko), left untested behind a nearer field reached, or glided to.
+    void try_field(int32_t i) {
+        const airport& a = field(i);
+        store_ppp(i, 0, w_.ppp, w_.nstore_d, w_.noffset_d, w_.pppst_d);
+        store_ppp(i, 0, w_.ppp, w_.nstore_c, w_.noffset_c, w_.pppst_c);
+        if (!a.sel) return;
+        const float d = dist(in_.xx01, in_.yy01, a.x, a.y);
+        const float dh = in_.zz01 - a.z - d / glide_.fcalc;
+        w_.za_dis(i) = d;
+        w_.za_dhg(i) = dh;
+        if (dbg_) trace("", in_.t, i, a.nam.substr(0, 10), d, dh, in_.nslope);
+        if (dh < 0.0f) {
+            ++r_.nb_ko;
+            w_.za_sta(i) = za_ko;
+            w_.za_crb(i) = false;
+            if (dh > -1000.0f) change(i, 0.0f);
+            return;
+        }
+        if (nb_ae_ >= 1 && d > distmin_) {
+            w_.za_sta(i) = za_untested;
+            w_.za_crb(i) = false;
+            return;
+        }
+        glide_to(i, a, d, dh);
+    }
+
+    // The changes of the missing height kept since the last field reached with margin, each made as it
+    // would have been made in its turn (a search only while the height is above sfty_g).
+    void make_changes() {
+        for (const AptWork::MissingHeightChange& c : changes_) {
+            if (c.field == 0) {
+                r_.dhmismin = std::min(r_.dhmismin, c.value);
+            } else if (r_.dhmismin > glide_.sfty_g) {
+                const airport& a = field(c.field);
+                r_.dhmismin = std::min(r_.dhmismin,
+                                       get_miss_hei(glide_, in_.xx01, in_.yy01, in_.zz01, a.x, a.y, r_.dhmismin, zp_));
+            }
+        }
+        changes_.clear();
+    }
+
+private:
+    const airport& field(int32_t i) const { return in_.table[i - 1]; }
 
     // The missing height counts only while no field is reached with margin: such a field sets it to
     // 0, and most searches for it (a bisection of glides each) come before one in the table. Its
-    // changes since the last such field are kept in order and made when the table is done, each as
-    // it would have been made in its turn (a search only while the height is above sfty_g). Debug
+    // changes since the last such field are kept in order and made when the table is done. Debug
     // runs make each at once, their glides' lines in the fields' order.
-    std::vector<AptWork::MissingHeightChange>& changes = w.missing_changes;
-    changes.clear();
-    const auto make_changes = [&] {
-        for (const AptWork::MissingHeightChange& c : changes) {
-            if (c.field == 0) {
-                r.dhmismin = std::min(r.dhmismin, c.value);
-            } else if (r.dhmismin > sfty_g) {
-                const airport& a = field(c.field);
-                r.dhmismin =
-                    std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
-            }
-        }
-        changes.clear();
-    };
-    const auto change = [&](int32_t i, float value) {
-        changes.push_back({i, value});
-        if (dbg) make_changes();
-    };
+    void change(int32_t i, float value) {
+        changes_.push_back({i, value});
+        if (dbg_) make_changes();
+    }
 
-    for (int32_t i = 1; i <= nb; ++i) {
-        const airport& a = field(i);
-        store_ppp(i, 0, ppp, w.nstore_d, w.noffset_d, w.pppst_d);
-        store_ppp(i, 0, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
-        if (!a.sel) continue;
-        const float d = dist(in.xx01, in.yy01, a.x, a.y);
-        float dh = in.zz01 - a.z - d / fcalc;
-        const float dh_straight = dh;
-        w.za_dis(i) = d;
-        w.za_dhg(i) = dh;
-        if (dbg) trace("", in.t, i, a.nam.substr(0, 10), d, dh, in.nslope);
-        if (dh < 0.0f) {
-            ++r.nb_ko;
-            w.za_sta(i) = za_ko;
-            w.za_crb(i) = false;
-            if (dh > -1000.0f) change(i, 0.0f);
-            continue;
-        }
-        if (nb_ae >= 1 && d > distmin) {
-            w.za_sta(i) = za_untested;
-            w.za_crb(i) = false;
-            continue;
-        }
+    // The glide from the step's start to field i at distance d, dh_straight above it on a straight
+    // glide over no terrain: straight, else (while no field is reached) curved along a ridge or a
+    // valley; then the field's status.
+    void glide_to(int32_t i, const airport& a, float d, float dh_straight) {
+        RoutePoints& ppp = w_.ppp;
         int32_t nndd = 1;
-        ppp(1, 1) = in.x;
-        ppp(2, 1) = in.y;
-        ppp(3, 1) = in.z;
-        if (in.nslope >= 1) {
+        ppp(1, 1) = in_.x;
+        ppp(2, 1) = in_.y;
+        ppp(3, 1) = in_.z;
+        if (in_.nslope >= 1) {
             nndd = 2;
-            ppp(1, 2) = in.xx01;
-            ppp(2, 2) = in.yy01;
-            ppp(3, 2) = in.zz01;
+            ppp(1, 2) = in_.xx01;
+            ppp(2, 2) = in_.yy01;
+            ppp(3, 2) = in_.zz01;
         }
-        float xx = in.xx01, yy = in.yy01, zz = in.zz01, zg = 0.0f, dhg = 0.0f;
-        bool reached = ligne_droite(glide, true, xx, yy, zz, a.x, a.y, zp, zg, dhg);
+        float dh = dh_straight;
+        float xx = in_.xx01, yy = in_.yy01, zz = in_.zz01, zg = 0.0f, dhg = 0.0f;
+        bool reached = ligne_droite(glide_, true, xx, yy, zz, a.x, a.y, zp_, zg, dhg);
         const float bx = xx, by = yy, bzg = zg, bdhg = dhg;  // where the straight glide stopped
         ++nndd;
         ppp(1, nndd) = xx;
         ppp(2, nndd) = yy;
         ppp(3, nndd) = zz;
-        store_ppp(i, nndd, ppp, w.nstore_d, w.noffset_d, w.pppst_d);
-        if (dbg) trace(" DROITE", reached, xx, yy, zz, zg, dhg);
-        if (!reached && r.nb_ok == 0) {
+        store_ppp(i, nndd, ppp, w_.nstore_d, w_.noffset_d, w_.pppst_d);
+        if (dbg_) trace(" DROITE", reached, xx, yy, zz, zg, dhg);
+        if (!reached && r_.nb_ok == 0) {
             bool qblock = false;
-            reached = ligne_crb_crete(glide, xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
-            w.za_dhg(i) = dhg;
-            w.za_crb(i) = reached;
-            if (dbg) trace(" COURBE", reached, nndd, dhg, dh, qblock);
+            reached = ligne_crb_crete(glide_, xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp_, zg, dhg, dh, qblock);
+            w_.za_dhg(i) = dhg;
+            w_.za_crb(i) = reached;
+            if (dbg_) trace(" COURBE", reached, nndd, dhg, dh, qblock);
             if (reached) {
-                store_ppp(i, nndd, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
+                store_ppp(i, nndd, ppp, w_.nstore_c, w_.noffset_c, w_.pppst_c);
             } else {
-                reached = ligne_crb_talweg(glide, xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
-                w.za_dhg(i) = dhg;
-                w.za_crb(i) = reached;
-                store_ppp(i, nndd, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
-                if (dbg) trace(" TALWEG", reached, nndd, dhg, dh, qblock);
+                reached = ligne_crb_talweg(glide_, xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp_, zg, dhg, dh, qblock);
+                w_.za_dhg(i) = dhg;
+                w_.za_crb(i) = reached;
+                store_ppp(i, nndd, ppp, w_.nstore_c, w_.noffset_c, w_.pppst_c);
+                if (dbg_) trace(" TALWEG", reached, nndd, dhg, dh, qblock);
             }
         } else {
-            w.za_crb(i) = false;
+            w_.za_crb(i) = false;
         }
         if (!reached) {
-            ++r.nb_gd;
-            w.za_sta(i) = za_gd;
-            w.za_dhg(i) = dh;
-            w.za_dis(i) = dist(xx, yy, a.x, a.y);
-            if (dbg) trace("HIT GND", xx, yy, zg, dhg);
-            if (dbg_file) r.field_lines += field_line(land.projection, "HIT GND", bx, by, bzg, bdhg, i, a);
+            ++r_.nb_gd;
+            w_.za_sta(i) = za_gd;
+            w_.za_dhg(i) = dh;
+            w_.za_dis(i) = dist(xx, yy, a.x, a.y);
+            if (dbg_) trace("HIT GND", xx, yy, zg, dhg);
+            if (in_.debug_file) r_.field_lines += field_line(land_.projection, "HIT GND", bx, by, bzg, bdhg, i, a);
             change(i, 0.0f);
+            return;
+        }
+        w_.za_dhg(i) = dhg;
+        if (in_.debug_file) r_.field_lines += field_line(land_.projection, "GND OK", xx, yy, zg, dhg, i, a);
+        if (dbg_) {
+            trace("GND OK", xx, yy, zg, dhg);
+            r_.reached += " " + a.nam.substr(0, 5) + fmt_i(nint(dh_straight), 4);
+        }
+        reached_field(i, a, d, dhg);
+    }
+
+    // Field i reached, dhg above the terrain on the way: with margin (ok) or without (lo).
+    void reached_field(int32_t i, const airport& a, float d, float dhg) {
+        if (dhg > glide_.sfty_h) {
+            ++r_.nb_ok;
+            w_.za_sta(i) = za_ok;
+            if (a.stl != 3) {
+                ++nb_ae_;
+                distmin_ = std::min(distmin_, d);
+            }
+            r_.dhmismin = 0.0f;
+            changes_.clear();
         } else {
-            w.za_dhg(i) = dhg;
-            if (dbg_file) r.field_lines += field_line(land.projection, "GND OK", xx, yy, zg, dhg, i, a);
-            if (dbg) {
-                trace("GND OK", xx, yy, zg, dhg);
-                r.reached += " " + a.nam.substr(0, 5) + fmt_i(nint(dh_straight), 4);
-            }
-            if (dhg > sfty_h) {
-                ++r.nb_ok;
-                w.za_sta(i) = za_ok;
-                if (a.stl != 3) {
-                    ++nb_ae;
-                    distmin = std::min(distmin, d);
-                }
-                r.dhmismin = 0.0f;
-                changes.clear();
-            } else {
-                ++r.nb_lo;
-                w.za_sta(i) = za_lo;
-                change(0, sfty_h - dhg);
-            }
+            ++r_.nb_lo;
+            w_.za_sta(i) = za_lo;
+            change(0, glide_.sfty_h - dhg);
         }
     }
-    make_changes();
 
-    // Choice of the escape field: the first group holding a candidate decides.
+    const GlideParams& glide_;
+    const AptInput& in_;
+    AptWork& w_;
+    const Landscape& land_;
+    const TerrainGrid zp_;
+    AptResult& r_;
+    const bool dbg_;
+    std::vector<AptWork::MissingHeightChange>& changes_;
+    int32_t nb_ae_ = 0;       // airfields (not outlanding fields) reached with margin
+    float distmin_ = 1e10f;   // the nearest of them
+};
+
+// The escape field: of the fields reached with margin, else without, else of those the glide hit the
+// ground short of, the first group holding a candidate decides (in_group; for the ground, straight
+// before curved).
+void choose_escape_field(const AptInput& in, const AptWork& w, AptResult& r) {
+    const int32_t nb = in.nb_lnd;
+    const auto field = [&](int32_t i) -> const airport& { return in.table[i - 1]; };
     if (r.nb_ok >= 1) {
         for (int g = 0; g < 4 && r.na_ok == 0; ++g) {
             float best = 0.0f, hmax = 0.0f;
@@ -250,18 +286,30 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
             }
         }
     }
-    if (in.debug) trace("", in.t, r.nb_ok, r.nb_lo, r.nb_gd, r.nb_ko, nb, r.dhmismin);
+}
 
-    if (in.want_route) {
-        r.target = r.nb_ok >= 1 ? r.na_ok : r.nb_lo >= 1 ? r.na_lo : r.nb_gd >= 1 ? r.na_gd : 0;
-        if (r.target >= 1) {
-            r.target_crb = w.za_crb(r.target);
-            RoutePoints route{};
-            if (r.target_crb)
-                unload_ppp(r.target, r.nndd, route, w.nstore_c, w.noffset_c, w.pppst_c);
-            else
-                unload_ppp(r.target, r.nndd, route, w.nstore_d, w.noffset_d, w.pppst_d);
-            r.route.assign(route.v.begin(), route.v.begin() + std::ptrdiff_t(RoutePoints::n1) * r.nndd);
-        }
-    }
+// The route to the escape field, as stored for it (curved or straight).
+void take_route(const AptWork& w, AptResult& r) {
+    r.target = r.nb_ok >= 1 ? r.na_ok : r.nb_lo >= 1 ? r.na_lo : r.nb_gd >= 1 ? r.na_gd : 0;
+    if (r.target < 1) return;
+    r.target_crb = w.za_crb(r.target);
+    RoutePoints route{};
+    if (r.target_crb)
+        unload_ppp(r.target, r.nndd, route, w.nstore_c, w.noffset_c, w.pppst_c);
+    else
+        unload_ppp(r.target, r.nndd, route, w.nstore_d, w.noffset_d, w.pppst_d);
+    r.route.assign(route.v.begin(), route.v.begin() + std::ptrdiff_t(RoutePoints::n1) * r.nndd);
+}
+
+}  // namespace
+
+void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r) {
+    r = AptResult{};
+    FieldSearch search(glide, in, w, land, r);
+    search.clear_fields();
+    for (int32_t i = 1; i <= in.nb_lnd; ++i) search.try_field(i);
+    search.make_changes();
+    choose_escape_field(in, w, r);
+    if (in.debug) trace("", in.t, r.nb_ok, r.nb_lo, r.nb_gd, r.nb_ko, in.nb_lnd, r.dhmismin);
+    if (in.want_route) take_route(w, r);
 }

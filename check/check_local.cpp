@@ -19,6 +19,8 @@
 #include "check/markers.hpp"
 #include "check/start_end.hpp"
 #include "check/store_ppp.hpp"
+#include "check/fix_energy.hpp"
+#include "check/flight_time.hpp"
 #include "check/trace.hpp"
 #include "foundation/atomic_write.hpp"
 #include "foundation/coord_text.hpp"
@@ -61,36 +63,6 @@ struct CheckFault : std::exception {
     explicit CheckFault(std::string w) : what_(std::move(w)) {}
     const char* what() const noexcept override { return what_.c_str(); }
 };
-
-std::string hms(float t, std::size_t len = 20) {
-    std::string s;
-    to_hms(t, s, len);
-    return s;
-}
-
-// Horizontal ground speed at fix n from its neighbours (fixes 1 and 2 at the first fix, the last two
-// at the last one); 0 when the two fixes carry the same time.
-float ground_speed(const FArray<float, 2>& p, int32_t n, int32_t ntot) {
-    int32_t a = n - 1, b = n + 1;
-    if (n <= 1) {
-        a = 1;
-        b = 2;
-    } else if (n >= ntot) {
-        a = ntot - 1;
-        b = ntot;
-    }
-    if (a < 1 || b > ntot) return 0.0f;
-    const float dt = p(0, b) - p(0, a);
-    if (!(dt > 0.0f)) return 0.0f;
-    const float vx = (p(1, b) - p(1, a)) / dt, vy = (p(2, b) - p(2, a)) / dt;
-    return std::sqrt(vx * vx + vy * vy);
-}
-
-// The altitude of fix n with its speed's energy over the glider's best-glide speed vfmax.
-float energy_altitude(const FArray<float, 2>& p, int32_t n, int32_t ntot, float vfmax) {
-    const float v = ground_speed(p, n, ntot);
-    return p(3, n) + (v * v - vfmax * vfmax) / (2.0f * 9.80665f);
-}
 
 // One check step as the walk along the fixes prepares it.
 struct Step {
@@ -303,39 +275,15 @@ private:
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
         // Several flights in the file: from each landing circuit to the next release is no flight.
         const FileFlights flights = ground_stops(flight_, zp_, fields_, set_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
-        stops_ = flights.stops;
         n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
         n_circ_ = std::clamp(flights.n_circ, 1, ntot_);
-        off_flight_.assign(std::size_t(ntot_) + 1, 0);
-        for (const GroundStop& g : stops_) {
-            if (dbg0_) trace("GROUND STOP: CIRC, REL", g.circ, g.rel);
-            for (int32_t n = g.circ; n < g.rel; ++n) off_flight_[std::size_t(n)] = 1;
-        }
+        if (dbg0_)
+            for (const GroundStop& g : flights.stops) trace("GROUND STOP: CIRC, REL", g.circ, g.rel);
+        time_ = FlightTime(ppsec_, ntot_, n_circ_, flights.stops);
     }
-    // Whether fix n lies between two flights of the file (after a circuit entry, before the next
-    // release).
-    bool between_flights(int32_t n) const {
-        for (const GroundStop& g : stops_)
-            if (n > g.circ && n < g.rel) return true;
-        return false;
-    }
-    bool at_release(int32_t n) const {
-        for (const GroundStop& g : stops_)
-            if (n == g.rel) return true;
-        return false;
-    }
-    // The circuit entry of the flight fix n belongs to, and the last fix before the next flight's
-    // release (ntot_ for the last flight).
-    int32_t circuit_of(int32_t n) const {
-        for (const GroundStop& g : stops_)
-            if (n < g.rel) return g.circ;
-        return n_circ_;
-    }
-    int32_t end_of(int32_t n) const {
-        for (const GroundStop& g : stops_)
-            if (n < g.rel) return g.rel - 1;
-        return ntot_;
-    }
+    bool between_flights(int32_t n) const { return time_.between_flights(n); }
+    bool at_release(int32_t n) const { return time_.at_release(n); }
+    int32_t circuit_of(int32_t n) const { return time_.circuit_of(n); }
 
     // Fix n's place on the track as the GeoJSON file gives it (latitude, longitude, altitude); no
     // other output reads it.
@@ -396,43 +344,10 @@ private:
         ncomp_ = std::max(1, nint(0.05f * xcomp_));
     }
 
-    // A fix stands for the time to the next one, up to gap_limit_: the larger of a minute and three
-    // check intervals. The rest of a longer interval has no fix: it is neither flight time nor time out
-    // of range, low or in airspace. The last fix of a recording joined to the next stands for the
-    // flight's usual interval (the median of the others) at most: the time between recordings is not
-    // counted. The check walks on flight time: ct(n), the fix's time less the time without fixes
-    // before it, so that the check steps run on across a gap as if the recording had gone on.
-    void lay_counted_time() {
-        gap_limit_ = fix_gap_limit(set_.dt_chk);
-        std::vector<float> steps;
-        for (int32_t n = 1; n < ntot_; ++n) {
-            const float dt = ppsec_(0, n + 1) - ppsec_(0, n);
-            if (dt > 0.0f && dt <= gap_limit_) steps.push_back(dt);
-        }
-        usual_ = 0.0f;
-        if (!steps.empty()) {
-            std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
-            usual_ = steps[steps.size() / 2];
-        }
-        gaps_before_.assign(std::size_t(ntot_), 0.0f);
-        for (int32_t n = 2; n <= ntot_; ++n)
-            gaps_before_[std::size_t(n - 1)] = gaps_before_[std::size_t(n - 2)] + gap_after(n - 1);
-    }
-    // Flight time at fix n.
-    float ct(int32_t n) const { return ppsec_(0, n) - gaps_before_[std::size_t(n - 1)]; }
-    // The time fix n stands for (none from a circuit entry to the next flight's release).
-    float stands_for(int32_t n) const { return n < ntot_ && off_flight_[std::size_t(n)] ? 0.0f : own_time(n); }
-    // The time fix n stands for in its own flight (a flight's circuit entry too).
-    float own_time(int32_t n) const {
-        if (n >= ntot_) return 0.0f;
-        const std::vector<int32_t>& joins = flight_.time_line.recording_starts;
-        const bool joined = std::binary_search(joins.begin(), joins.end(), n + 1);
-        return std::min(std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n)), joined ? usual_ : gap_limit_);
-    }
-    // The time without fixes after fix n.
-    float gap_after(int32_t n) const {
-        return n < ntot_ ? std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n) - stands_for(n)) : 0.0f;
-    }
+    // The time each fix stands for and the flight time the check walks on (FlightTime).
+    void lay_counted_time() { time_.lay_counted_time(flight_.time_line.recording_starts, set_.dt_chk); }
+    float ct(int32_t n) const { return time_.ct(n); }
+    float stands_for(int32_t n) const { return time_.stands_for(n); }
 
     // The low-height test of fix n: its time below sfty_f counts unless the final glide exempts it.
     void count_low_height(int32_t n) {
@@ -577,129 +492,25 @@ private:
         }
     }
 
-    // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
-    // out off the time line (a clock restarted, set back or ahead), with the time they span by their
-    // own clock; then the time without fixes between the release and the circuit entry (gaps beyond
-    // the limit, inside a flight whatever its length or the recordings it joins; the stretches
-    // between two flights and the left-out fixes' own gaps apart). Within the checked part the answer
-    // is not whole (lacking); outside it, said all the same.
+    // What the flight's time line leaves unchecked (time_not_checked), each statement told as a warning
+    // and kept: within the checked part the answer is not whole (lacking); outside it, said all the same.
     void tell_time_not_checked() {
-        const FlightTimeLine& tl = flight_.time_line;
-        const auto inside = [&](int32_t after_fix) {
-            return (after_fix >= n_rel_ && after_fix < n_circ_) || (after_fix == ntot_ && n_circ_ == ntot_);
-        };
-        std::vector<char> told_gap(std::size_t(ntot_) + 1, 0);
-        for (const OffLineRun& r : tl.off_line) {
-            if (r.after_fix >= 1 && r.after_fix <= ntot_) told_gap[std::size_t(r.after_fix)] = 1;
-            const std::string text = off_line_text(r);
-            (inside(r.after_fix) ? lacking_ : told_).push_back(text);
-            error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
-        }
-        float without = 0.0f;
-        for (int32_t n = n_rel_; n < n_circ_; ++n)
-            if (!told_gap[std::size_t(n)] && !off_flight_[std::size_t(n)]) without += gap_after(n);
-        tell_flights_in_file();
-        if (nint(without) < 1) return;
-        const std::string d = left_adjust(whole_hms(without));
-        const std::string text = fr_ ? d + " sans point, non contrôlé" : d + " without fixes, not checked";
-        lacking_.push_back(text);
-        error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
+        for (UncheckedStatement& s : time_not_checked(flight_.time_line, time_, n_rel_, n_circ_, fr_)) tell(std::move(s));
     }
 
-    // Several flights in the file: said once, with the time between them that is not counted (answer
-    // whole).
-    void tell_flights_in_file() {
-        if (stops_.empty()) return;
-        float between = 0.0f;
-        for (const GroundStop& g : stops_) between += ppsec_(0, g.rel) - ppsec_(0, g.circ);
-        const std::string n = std::to_string(stops_.size() + 1), d = left_adjust(whole_hms(std::max(between, 0.0f)));
-        const std::string text =
-            fr_ ? n + " vols dans le fichier (le planeur posé entre eux) : chacun contrôlé de son largage à son "
-                      "circuit d'atterrissage, les " + d + " entre eux non comptés"
-                : n + " flights in the file (the glider on the ground between them): each checked from its release "
-                      "to its landing circuit, the " + d + " between them not counted";
-        told_.push_back(text);
-        error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
-    }
-
-    // The statement on fixes left out off the time line.
-    std::string off_line_text(const OffLineRun& r) const {
-        const std::string when = clock_text(r.written);
-        const std::string line = std::to_string(r.line), n = std::to_string(r.fixes);
-        const std::string span = left_adjust(whole_hms(r.span)), by = std::to_string(nint(std::fabs(r.jump))) + " s";
-        std::string what;
-        if (r.restart)
-            what = fr_ ? "L'horloge repart de " + when + " (ligne " + line + ")"
-                       : "The clock restarts at " + when + " (line " + line + ")";
-        else if (r.jump < 0.0f)
-            what = fr_ ? "L'heure recule de " + by + " à " + when + " (ligne " + line + ")"
-                       : "The time runs back " + by + " at " + when + " (line " + line + ")";
-        else
-            what = fr_ ? "L'heure avance de " + by + " à " + when + " (ligne " + line + ")"
-                       : "The time jumps " + by + " ahead at " + when + " (line " + line + ")";
-        return fr_ ? what + " : " + n + " point(s) hors de la ligne de temps du vol (" + span +
-                         " de vol) n'ont pas pu être contrôlés"
-                   : what + ": " + n + " fix(es) off the flight's time line (" + span +
-                         " of flight) could not be checked";
-    }
-
-    // A track whose clock steps back (the IGC reader keeps none: it leaves out the fixes off the
-    // flight's time line, told by tell_time_not_checked): after a step back the walk tests no fix until the clock passes the last
-    // step again (never when it does not). What that leaves untested: the fixes farther than one check
-    // interval of flight time from every step, and that flight time. Flight time runs on with the
-    // clock and stands still across a step back; a stretch between two steps (or after the last one)
-    // without a step back in it leaves nothing untested.
+    // What a clock stepping back leaves untested (the IGC reader keeps no step back: it leaves out the
+    // fixes off the flight's time line, told by tell_time_not_checked).
     void tell_unchecked() {
-        if (n_circ_ <= n_rel_ || steps_.empty()) return;
-        // The steps' stretches run from the first step to the circuit entry: without a step back
-        // there, nothing is left untested (and no flight time is counted).
-        bool any_back = false;
-        for (int32_t n = steps_.front().n + 1; n <= n_circ_ && !any_back; ++n) any_back = ppsec_(0, n) < ppsec_(0, n - 1);
-        if (!any_back) return;
-        const float dt = set_.dt_chk;
-        std::vector<float> flown(std::size_t(n_circ_ - n_rel_) + 1);
-        const auto at = [&](int32_t n) -> float& { return flown[std::size_t(n - n_rel_)]; };
-        at(n_rel_) = 0.0f;
-        for (int32_t n = n_rel_ + 1; n <= n_circ_; ++n)
-            at(n) = at(n - 1) + std::max(0.0f, ppsec_(0, n) - ppsec_(0, n - 1));
-        int32_t fixes = 0, backs = 0, first_back = 0;
-        float time = 0.0f;
-        for (std::size_t k = 0; k < steps_.size(); ++k) {
-            const int32_t a = steps_[k].n;
-            const bool last = k + 1 == steps_.size();
-            const int32_t b = last ? n_circ_ : steps_[k + 1].n;
-            int32_t back = 0;
-            for (int32_t n = a + 1; n <= b && back == 0; ++n)
-                if (ppsec_(0, n) < ppsec_(0, n - 1)) back = n;
-            if (back == 0) continue;
-            int32_t here = 0;
-            for (int32_t n = a + 1; n <= (last ? b : b - 1); ++n)
-                if (at(n) - at(a) > dt && (last || at(b) - at(n) > dt)) ++here;
-            if (here == 0) continue;
-            fixes += here;
-            time += std::max(0.0f, at(b) - at(a) - (last ? dt : 2.0f * dt));
-            if (backs++ == 0) first_back = back;
-        }
-        if (fixes == 0) return;
-        const float by = ppsec_(0, first_back - 1) - ppsec_(0, first_back);
-        // The time of the day as the logger wrote it.
-        const std::string when = clock_text(std::fmod(ppsec_(0, first_back), 86400.0f));
-        const std::string flight = left_adjust(whole_hms(time));
-        const std::string s = std::to_string(nint(by)) + " s", n = std::to_string(fixes);
-        std::string text;
-        if (backs == 1)
-            text = fr_ ? "L'heure recule de " + s + " à " + when + " : " + n + " point(s) après ce recul (" + flight +
-                             " de vol) n'ont pas pu être contrôlés"
-                       : "The time runs back " + s + " at " + when + ": " + n + " fix(es) after it (" + flight +
-                             " of flight) could not be checked";
-        else
-            text = fr_ ? "L'heure recule " + std::to_string(backs) + " fois, la première de " + s + " à " + when +
-                             " : " + n + " point(s) après ces reculs (" + flight +
-                             " de vol) n'ont pas pu être contrôlés"
-                       : "The time runs back " + std::to_string(backs) + " times, the first by " + s + " at " + when +
-                             ": " + n + " fix(es) after these steps back (" + flight + " of flight) could not be checked";
-        lacking_.push_back(text);
-        error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
+        std::vector<int32_t> step_fixes;
+        step_fixes.reserve(steps_.size());
+        for (const Step& s : steps_) step_fixes.push_back(s.n);
+        std::string text = fixes_after_steps_back(ppsec_, n_rel_, n_circ_, step_fixes, set_.dt_chk, fr_);
+        if (!text.empty()) tell({std::move(text), true});
+    }
+
+    void tell(UncheckedStatement s) {
+        error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(s.text));
+        (s.lacking ? lacking_ : told_).push_back(std::move(s.text));
     }
 
     // The field evaluations of steps b0 .. b1 - 1, in parallel when threads are allowed: each depends
@@ -823,7 +634,7 @@ private:
     void report_progress(int32_t n) {
         if (n_tim_ % ncomp_ == 0) {
             const int32_t nprg = trunc_int(100.0 * n_tim_ / std::max(xcomp_, 1e-6f));
-            if (dbg0_) trace("", hms(ppsec_(0, n)), n_tim_, elapsed_time() - t_start_, nprg);
+            if (dbg0_) trace("", hms_text(ppsec_(0, n), 20), n_tim_, elapsed_time() - t_start_, nprg);
             if (!qbatch_) prg_bar(nprg);
         }
         ++n_tim_;
@@ -860,7 +671,7 @@ private:
         dms(lat, 1, clat);
         dms(lon, 2, clon);
         // In UTF-8 as every text the program writes (the coordinates' degree sign is a Latin-1 byte).
-        dbgf_.write(to_display_utf8("\n" + trimmed(hms(ppsec_(0, s.n))) + " " + trimmed(clat) + " " + trimmed(clon) +
+        dbgf_.write(to_display_utf8("\n" + trimmed(hms_text(ppsec_(0, s.n), 20)) + " " + trimmed(clat) + " " + trimmed(clon) +
                                     " " + fmt_i(nint(ppsec_(3, s.n)), 4) + " " + fmt_i(r.nb_ok, 3) + r.reached +
                                     "\n" + r.field_lines));
     }
@@ -887,7 +698,7 @@ private:
         rm.deg_prm(2, n_deg_) = r.target_crb ? 1 : 0;
         rm.deg_prm(3, n_deg_) = nint(100.0f * ppsec_(0, n));
         if (dbg0_) {
-            const std::string t = hms(ppsec_(0, n), 12);
+            const std::string t = hms_text(ppsec_(0, n), 12);
             write_deg(zp_, rm.deg_len(n_deg_), ppp,
                       "Tracks/" + file_part(o_.flight_base) + "-" + t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2) +
                           "-" + file_part(trimmed(a.nam)) + ".csv");
@@ -927,7 +738,7 @@ private:
     // its touchdown are its landing circuit and landing, as the end of a flight; those after them to
     // the next release are before that release.
     void mark_between_flights() {
-        for (const GroundStop& g : stops_) {
+        for (const GroundStop& g : time_.stops()) {
             int32_t marked = g.circ;
             for (const Step& s : steps_)
                 if (s.n <= g.circ) marked = s.n_last;
@@ -1078,14 +889,8 @@ private:
     float dt_noloc_ = 0.0f;   // time out of gliding range
     float as_inside_ = 0.0f;  // time inside one zone or more
     std::vector<float> as_dt_;  // time inside each zone of the airspace store
-    // The time each fix stands for (lay_counted_time).
-    float gap_limit_ = 60.0f;
-    float usual_ = 0.0f;  // the flight's usual interval between fixes
-    std::vector<float> gaps_before_;  // the time without fixes before each fix
-    // The flights of the file: the stops between them, and the fixes between a circuit entry and the
-    // next release.
-    std::vector<GroundStop> stops_;
-    std::vector<char> off_flight_;
+    // The flights of the file and the time each fix stands for (find_phases, lay_counted_time).
+    FlightTime time_;
     CheckOutcome o_;
     EscapeTrack esc_;  // the track with escape paths and the escape records
     std::vector<EscapeRoute> routes_;  // the escape routes, for the display

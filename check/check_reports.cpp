@@ -688,13 +688,11 @@ void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, cons
     text += "\n";
     const auto& p = flight.ppsec;
     for (int32_t n = 1; n <= flight.ntot; ++n) {
-        std::string ts;
-        to_hms(p(0, n), ts, 20);
         int32_t ii = 0, jj = 0;
         float tx = 0.0f, ty = 0.0f, zg = -999.0f;
         if (rechxy_i(zp, p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, zp);
-        std::string line = trimmed(ts) + "," + left_adjust(fmt_f(p(3, n), 8, 1)) + "," + left_adjust(fmt_f(zg, 8, 1)) +
-                           "," + left_adjust(fmt_f(p(4, n), 8, 1));
+        std::string line = trimmed(hms_text(p(0, n), 20)) + "," + left_adjust(fmt_f(p(3, n), 8, 1)) + "," +
+                           left_adjust(fmt_f(zg, 8, 1)) + "," + left_adjust(fmt_f(p(4, n), 8, 1));
         subs_dot_comma(line);
         text += trimmed(line) + "\n";
     }

@@ -57,12 +57,6 @@ float dist(float x1, float y1, float x2, float y2) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-std::string hms(float t) {
-    std::string s;
-    to_hms(t, s, 12);
-    return s;
-}
-
 // The last landing zone of `fields`, in table order, within 2000 m and 75 m of altitude of fix n (0
 // when none).
 int32_t field_near(const Fields& fields, const Fixes& f, int n, float& d_found) {
@@ -144,7 +138,7 @@ public:
         if (ntot_ < 1) return;
         if (whole_) announce_altitude_source();
         set_start_values();
-        if (dh_0_ > 150.0f) trace("AIRBORNE ", hms(f_.t(1)), 1, z_start_, zg1_, dh_0_);
+        if (dh_0_ > 150.0f) trace("AIRBORNE ", hms_text(f_.t(1), 12), 1, z_start_, zg1_, dh_0_);
         else n_rel = find_take_off_and_release();
         n_fin = final_glide_end();
         find_landing_field();
@@ -195,7 +189,7 @@ private:
         for (int32_t n = 1; n <= ntot_ - 1; ++n) {
             const Interval iv = interval(f_, n);
             vz_seed = iv.vz;
-            if (dbg1_) trace("TO ", hms(f_.t(n)), iv.v, f_.z(n));
+            if (dbg1_) trace("TO ", hms_text(f_.t(n), 12), iv.v, f_.z(n));
             if (iv.ok && iv.v > vmin_ && iv.vz > 2.0f) {
                 n_to_ = n;
                 break;
@@ -210,7 +204,7 @@ private:
             trace_stretch("START BASELINE : ", st);
             qbase_st_ = stationary_offset(fields_, st, na_sta_, z_recal_);
         }
-        trace("TAKE  OFF  ", hms(f_.t(n_to_)), n_to_, z_start_);
+        trace("TAKE  OFF  ", hms_text(f_.t(n_to_), 12), n_to_, z_start_);
         float vz_m = vz_seed;
         int32_t n_rel = n_to_;
         for (int32_t n = n_to_ + 1; n <= ntot_ - 1; ++n) {
@@ -220,13 +214,13 @@ private:
             const float dtn = f_.t(n) - f_.t(n_to_);
             if (!(dtn > 0.0f)) continue;
             const float vz_max = (f_.z(n) - f_.z(n_to_)) / dtn;
-            if (dbg1_) trace("REL ", hms(f_.t(n)), iv.v, f_.z(n), vz_m, vz_max);
+            if (dbg1_) trace("REL ", hms_text(f_.t(n), 12), iv.v, f_.z(n), vz_m, vz_max);
             if (iv.v > vmin_ && vz_m < 0.25f * vz_max && f_.z(n) > z_start_ + 300.0f) {
                 n_rel = n;
                 break;
             }
         }
-        trace("RELEASE  ", hms(f_.t(n_rel)), n_rel, f_.z(n_rel));
+        trace("RELEASE  ", hms_text(f_.t(n_rel), 12), n_rel, f_.z(n_rel));
         return n_rel;
     }
 
@@ -242,7 +236,7 @@ private:
         if (!(d_last <= 2000.0f && f_.z(ntot_) - zg_last <= 75.0f)) return 0;
         int32_t n_fin = ntot_;
         float best = d_last;
-        trace("ARRIVEE  ", hms(f_.t(ntot_)), ntot_, ntot_, d_last, f_.z(ntot_), zg_last);
+        trace("ARRIVEE  ", hms_text(f_.t(ntot_), 12), ntot_, ntot_, d_last, f_.z(ntot_), zg_last);
         for (int32_t n = ntot_; n >= 1; --n) {
             const float d = dist(f_.x(n), f_.y(n), px, py);
             if (d < best) {
@@ -252,7 +246,7 @@ private:
                 break;
             }
         }
-        trace("ARRIVEE  ", hms(f_.t(n_fin)), ntot_, n_fin, best, f_.z(n_fin),
+        trace("ARRIVEE  ", hms_text(f_.t(n_fin), 12), ntot_, n_fin, best, f_.z(n_fin),
               z_ground_p(f_.x(n_fin), f_.y(n_fin), zp_));
         return n_fin;
     }
@@ -281,7 +275,7 @@ private:
         n_stop_roll_ = 1;  // the glider never moved at 3 m/s or more
         for (int32_t n = ntot_; n >= 2; --n) {
             const Interval iv = interval(f_, n - 1);
-            if (dbg1_) trace("ROLL ", hms(f_.t(n)), iv.v, f_.z(n));
+            if (dbg1_) trace("ROLL ", hms_text(f_.t(n), 12), iv.v, f_.z(n));
             if (iv.v >= 3.0f) {
                 n_stop_roll_ = n;
                 break;
@@ -290,7 +284,7 @@ private:
             ++cnt;
         }
         z_lnd_ = sum / float(std::max(cnt, 1));
-        trace("STOP  ROLL ", hms(f_.t(n_stop_roll_)), n_stop_roll_, z_lnd_);
+        trace("STOP  ROLL ", hms_text(f_.t(n_stop_roll_), 12), n_stop_roll_, z_lnd_);
     }
 
     // Back from the stop of the roll to the last fix flown faster than vmin more than 1 m above the
@@ -300,13 +294,13 @@ private:
         if (!(n_stop_roll_ < ntot_)) return;
         for (int32_t n = n_stop_roll_; n >= 2; --n) {
             const Interval iv = interval(f_, n - 1);
-            if (dbg1_) trace("TOUCH ", hms(f_.t(n)), iv.v, f_.z(n));
+            if (dbg1_) trace("TOUCH ", hms_text(f_.t(n), 12), iv.v, f_.z(n));
             if (iv.ok && iv.v > vmin_ && f_.z(n) - z_lnd_ > 1.0f) {
                 n_touch_ = n + 1;
                 break;
             }
         }
-        trace("TOUCH DOWN ", hms(f_.t(n_touch_)), n_touch_, z_lnd_);
+        trace("TOUCH DOWN ", hms_text(f_.t(n_touch_), 12), n_touch_, z_lnd_);
     }
 
     // The entry into the landing circuit: back from the touch-down, the fix after the last one outside
@@ -324,15 +318,15 @@ private:
             const bool in_zone = d <= 2000.0f || (d <= 3000.0f && h >= 150.0f + (d - 2000.0f) * 150.0f / 1000.0f);
             if (dbg0_) {
                 const Interval iv = interval(f_, n - 1);
-                trace("CIRC ", hms(f_.t(n)), iv.v, f_.z(n), f_.z(T), d, h > 0.0f ? d / h : 0.0f);
+                trace("CIRC ", hms_text(f_.t(n), 12), iv.v, f_.z(n), f_.z(T), d, h > 0.0f ? d / h : 0.0f);
             }
-            if (dbg1_) trace("CIRC ", hms(f_.t(n)), d, h, in_zone);
+            if (dbg1_) trace("CIRC ", hms_text(f_.t(n), 12), d, h, in_zone);
             if (!in_zone) {
                 n_circ = n + 1;
                 break;
             }
         }
-        trace("ENTER LNDG CIRCUIT", hms(f_.t(n_circ)), n_circ, f_.z(n_circ), d, h > 0.0f ? d / h : 0.0f, h);
+        trace("ENTER LNDG CIRCUIT", hms_text(f_.t(n_circ), 12), n_circ, f_.z(n_circ), d, h > 0.0f ? d / h : 0.0f, h);
         return n_circ;
     }
 

@@ -453,3 +453,22 @@ bool read_int(std::string_view text, int32_t& v) { return read_first(text, v); }
 bool read_real(std::string_view text, float& v) { return read_first(text, v); }
 bool read_real8(std::string_view text, double& v) { return read_first(text, v); }
 bool read_logical(std::string_view text, bool& v) { return read_first(text, v); }
+
+std::string shortest_text(float v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+std::string shortest_text(double v) {
+    char b[40];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+std::string decimals_text(double v, int decimals) {
+    // 309 digits before the point at most, 17 after, a sign and a point.
+    char b[340];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, std::clamp(decimals, 0, 17));
+    return std::string(b, r.ptr);
+}

@@ -46,6 +46,18 @@ bool parse_f_format(std::string_view fstr, int& w, int& d);
 std::string trim_decimals(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
+// Free-width texts, for messages, logs and traces.
+
+// The shortest decimal text that reads back as the same value ("0.1", "-3", "1e+20", "inf", "nan"):
+// the float one as a float reads it, the double one as a double does.
+std::string shortest_text(float v);
+std::string shortest_text(double v);
+// v with `decimals` decimals (0 to 17), as printf's "%.Nf" writes it in the C locale: the exact
+// binary value rounded, exact ties to the even neighbour ("0.12" for 0.125, "2.67" for 2.675, "-0.00"
+// for -0.001, "nan", "-inf").
+std::string decimals_text(double v, int decimals);
+
+// ---------------------------------------------------------------------------------------------
 // List-directed reads.
 //
 // The text is one record of items separated by blanks (or tabs), by a comma with optional blanks

@@ -52,6 +52,13 @@ void f2b(float rr4, std::string& buff, std::string_view fstr, int32_t& lb, std::
     set_result(buff, lb, text);
 }
 
+std::string f2b_text(float rr4, std::string_view fstr) {
+    std::string text;
+    int32_t lb = 0;
+    f2b(rr4, text, fstr, lb);
+    return text;
+}
+
 void t2b(float rr4, std::string& buff, int32_t& lb) {
     int32_t h = trunc_int(rr4);
     float r = (rr4 - static_cast<float>(h)) * 3600.0f;

@@ -17,6 +17,8 @@ void i2b(int32_t ii4, std::string& buff, int32_t& lb, std::size_t len = 16);
 // ("12.5" for 12.50 under "(F8.2)"). A value that does not fit the width is asterisks; so is a
 // text longer than len (0: no limit). A format that is not one F descriptor gives a blank text.
 void f2b(float rr4, std::string& buff, std::string_view fstr, int32_t& lb, std::size_t len = 0);
+// The f2b text of rr4 under fstr, as a value.
+std::string f2b_text(float rr4, std::string_view fstr);
 
 // Decimal hours as hh:mm:ss, each part truncated ("13:30:00" for 13.5), the hours in as many digits as
 // they need past 99 ("100:00:00"); lb = the text's length (8 below 100 hours).

@@ -53,6 +53,12 @@ void to_hms(float secs, std::string& ccc, std::size_t len) {
     ccc = trimmed(text);
 }
 
+std::string hms_text(float secs, std::size_t len) {
+    std::string text;
+    to_hms(secs, text, len);
+    return text;
+}
+
 float whole_seconds(float secs) { return static_cast<float>(nint(double(secs))); }
 
 std::string whole_hms(float secs) {

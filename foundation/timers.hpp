@@ -17,6 +17,8 @@ void gdate(int32_t jd, int32_t& year, int32_t& month, int32_t& day);
 // the field length of ccc, widened by the digits the hours take beyond two: the text is cut to it;
 // ccc holds the text without trailing blanks. (to_hms_c's 8 characters stay 8.)
 void to_hms(float secs, std::string& ccc, std::size_t len);
+// The to_hms text of secs in a field of len characters, as a value (hundredths truncated, never rounded).
+std::string hms_text(float secs, std::size_t len);
 // The 8-character to_hms text and a NUL into ccc (at least 9 bytes), after a console trace of secs.
 void to_hms_c(float secs, char* ccc);
 // A time as the user reads it, in every output (summaries, reports, messages, the log): rounded once to

@@ -9,17 +9,12 @@
 #include "foundation/text.hpp"
 #include "shared/text_field.hpp"
 #include "foundation/platform/system.hpp"
+#include "foundation/numtext.hpp"
 
 namespace {
 
 // Steps of 90 m tried when an edge of a grid's frame is searched: far more than any box spans.
 constexpr int kMaxEdgeSteps = 200000;
-
-std::string num(double v) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%.6f", v);
-    return b;
-}
 
 void not_initialized() {
     console_free("UTM NOT INITIALIZED");
@@ -60,7 +55,8 @@ void forward(const Projection& u, double rlat, double rlon, double& x, double& y
 void inverse(const Projection& u, double rx, double ry, double& rlat, double& rlon) {
     const double x_km = utm_inverse_x(u, rx);
     const double y_km = (ry + u.orig_n - u.n0) / 1000.0;
-    if (std::fabs(x_km) > 1000000.0 || std::fabs(y_km) > 1000000.0) console_free(num(x_km) + " " + num(y_km));
+    if (std::fabs(x_km) > 1000000.0 || std::fabs(y_km) > 1000000.0)
+        console_free(decimals_text(x_km, 6) + " " + decimals_text(y_km, 6));
     utm_inverse_cell(utm_inverse_row(u, ry), x_km, rlat, rlon);
 }
 
@@ -278,11 +274,13 @@ int32_t utm_init_grid(const UtmSource& src, double latmin, double latmax, double
     for (int k = 0; k < 4; ++k) {
         float la = 0, lo = 0;
         xytolatlon(p, cx[k], cy[k], la, lo);
-        console_free(num(cx[k]) + " " + num(cy[k]) + " " + num(la) + " " + num(lo));
+        console_free(decimals_text(cx[k], 6) + " " + decimals_text(cy[k], 6) + " " + decimals_text(la, 6) + " " +
+                     decimals_text(lo, 6));
     }
-    console_free(num(rxm) + " " + num(rym));
-    console_free("UTM_INIT " + num(utm000.orig_e) + " " + num(utm000.orig_n) + " " + num(utm000.xmax) + " " +
-                 num(utm000.ymax) + " " + std::to_string(utm000.nzon) + " " + num(utm000.rlon0) + " " + utm000.zlat);
+    console_free(decimals_text(rxm, 6) + " " + decimals_text(rym, 6));
+    console_free("UTM_INIT " + decimals_text(utm000.orig_e, 6) + " " + decimals_text(utm000.orig_n, 6) + " " +
+                 decimals_text(utm000.xmax, 6) + " " + decimals_text(utm000.ymax, 6) + " " +
+                 std::to_string(utm000.nzon) + " " + decimals_text(utm000.rlon0, 6) + " " + utm000.zlat);
     return 1;
 }
 

@@ -29,18 +29,13 @@
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
 #include "tasks/read_sil.hpp"
+#include "foundation/numtext.hpp"
 
 namespace mw {
 
 namespace {
 
 void log_line(const std::string& s) { log_message_f(std::string_view(s)); }
-
-std::string num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.1f", double(v));
-    return b;
-}
 
 // The check's rows into the store, at most its room.
 void take_rows(DisplayStore& s, const FlightResults& f) {
@@ -356,7 +351,8 @@ void take_flight(MapWindow& w, const FlightResults& f) {
     run.Computed = f.result == 1 ? 1 : 0;
     if (run.Computed) take_rows(s, f);
     if (run.Computed && f.escapes) s.escapes = *f.escapes;
-    console_free("wrk rect " + num(f.xw1) + " " + num(f.xw2) + " " + num(f.yw1) + " " + num(f.yw2));
+    console_free("wrk rect " + decimals_text(f.xw1, 1) + " " + decimals_text(f.xw2, 1) + " " + decimals_text(f.yw1, 1) +
+                 " " + decimals_text(f.yw2, 1));
     if (!f.fresh_flight && run.Computed) {
         // A check again of the loaded flight: the view keeps its zoom and pan. A check again that was
         // refused ends as a refused load does.

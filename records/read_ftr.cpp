@@ -46,12 +46,6 @@ struct Track {
 };
 Track g_track;
 
-std::string num(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 // Little-endian values at a byte offset of a buffer the caller knows to be long enough.
 uint32_t u32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -288,8 +282,8 @@ FtrHeader header_c2() {
         rd_fpl_wz1.thermalstemp(z) = temp;
     }
     rd_fpl_4.pressure = f32(h + 1715);
-    console_free("P,T " + num(rd_fpl_4.pressure) + " " + num(temp) + " " + num(winddir) + " " + num(windspeed) + " " +
-                 num(windupper));
+    console_free("P,T " + shortest_text(rd_fpl_4.pressure) + " " + shortest_text(temp) + " " + shortest_text(winddir) +
+                 " " + shortest_text(windspeed) + " " + shortest_text(windupper));
     // A generation-2 flight has one weather zone, without outline.
     rd_fpl_wz2.wzcount = 1;
     rd_fpl_2.wznam(0) = "Base";
@@ -355,9 +349,9 @@ void c3_game_options(const unsigned char* h) {
     g.maxteams = i32(h + 143);
     g.team = i32(h + 147);
     g.acroflight = static_cast<signed char>(h[151]);
-    console_free("Game options " + num(g.starttime) + " " + num(g.racestartdelay) + " " + num(g.starttimewindow) +
-                 " " + std::to_string(g.taskdate) + " " + rd_ftr_c.c_date + " AAT " + tf(g.qaat) + " " +
-                 num(g.aattime));
+    console_free("Game options " + shortest_text(g.starttime) + " " + shortest_text(g.racestartdelay) + " " +
+                 shortest_text(g.starttimewindow) + " " + std::to_string(g.taskdate) + " " + rd_ftr_c.c_date + " AAT " +
+                 tf(g.qaat) + " " + shortest_text(g.aattime));
 }
 
 // The task of a generation-3 header: all 16 turnpoint slots.
@@ -382,8 +376,8 @@ void c3_task(const unsigned char* h, FileComplaints& fc) {
         rd_fpl_1.tpazi(k) = f32(s + 64);
         rd_fpl_1.tpair(k) = static_cast<signed char>(s[68]);
         if (k < nb_wp)
-            console_free(std::to_string(k) + " " + rd_fpl_2.tpnam(k) + " " + num(rd_fpl_1.tpx(k)) + " " +
-                         num(rd_fpl_1.tpy(k)) + " " + num(rd_fpl_1.tpz(k)));
+            console_free(std::to_string(k) + " " + rd_fpl_2.tpnam(k) + " " + shortest_text(rd_fpl_1.tpx(k)) + " " +
+                         shortest_text(rd_fpl_1.tpy(k)) + " " + shortest_text(rd_fpl_1.tpz(k)));
     }
 }
 
@@ -495,7 +489,8 @@ void c3_weather_zones(const unsigned char* h, FileComplaints& fc) {
         w2.highcloudscoverage(n) = i32(z + 328);
         if (n < wzcount)
             console_free("WZ " + std::to_string(n) + " " + rd_fpl_2.wznam(n) + " " + std::to_string(pc) + " " +
-                         num(w1.winddir(n)) + " " + num(w1.windspeed(n)) + " " + num(w1.thermalstemp(n)));
+                         shortest_text(w1.winddir(n)) + " " + shortest_text(w1.windspeed(n)) + " " +
+                         shortest_text(w1.thermalstemp(n)));
     }
     w2.randomizeweatheroneachflight = h[21224] != 0;
 }
@@ -511,8 +506,8 @@ void c3_glider(const unsigned char* h) {
     ggg002.cgbias = static_cast<float>(i32(h + 21303));
     ggg002.glseat = i32(h + 21307);
     ggg002.qbugwipers = h[21311] != 0;
-    console_free("Glider " + ggg001.glider + " " + ggg001.glclass + " " + ggg001.glskin + " " + num(gggmas.wmass) +
-                 " " + num(gggmas.fmass));
+    console_free("Glider " + ggg001.glider + " " + ggg001.glclass + " " + ggg001.glskin + " " +
+                 shortest_text(gggmas.wmass) + " " + shortest_text(gggmas.fmass));
 }
 
 FtrHeader header_c3() {
@@ -602,9 +597,9 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
             const double hours = v304 ? f64(p) : double(f32(p));
             const int32_t ms = trunc_int(hours * 3600000.0);  // saturates: a wild time prints as asterisks
             console_free(std::to_string(nrec) + " " + fmt_i(ms / 3600000, 2, 2) + ":" + fmt_i(ms / 60000 % 60, 2, 2) +
-                         ":" + fmt_i(ms / 1000 % 60, 2, 2) + "." + fmt_i(ms % 1000, 3, 3) + " " + num(t) + " " +
-                         num(pp5(2, nrec)) + " " + num(pp5(3, nrec)) + " " + num(pp5(4, nrec)) + " " +
-                         num(pp5(5, nrec)));
+                         ":" + fmt_i(ms / 1000 % 60, 2, 2) + "." + fmt_i(ms % 1000, 3, 3) + " " + shortest_text(t) +
+                         " " + shortest_text(pp5(2, nrec)) + " " + shortest_text(pp5(3, nrec)) + " " +
+                         shortest_text(pp5(4, nrec)) + " " + shortest_text(pp5(5, nrec)));
         }
     }
     // Announced fixes beyond the room given are passed over, so that what follows is read in place.
@@ -618,7 +613,8 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
                      std::to_string(g_track.announced));
     if (qverb && nrec > 0) {
         const float ave = static_cast<float>(sum / nrec);
-        console_free("dt min, max, ave " + num(rd_ftr_2.dtmin) + " " + num(rd_ftr_2.dtmax) + " " + num(ave));
+        console_free("dt min, max, ave " + shortest_text(rd_ftr_2.dtmin) + " " + shortest_text(rd_ftr_2.dtmax) + " " +
+                     shortest_text(ave));
         const float lim = ave + std::min(ave, (rd_ftr_2.dtmax - ave) / 2.0f);
         for (int32_t i = 2; i <= nrec; ++i) {
             const float dt = pp5(1, i) - pp5(1, i - 1);
@@ -626,7 +622,7 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
                 std::string hms;
                 int32_t lb = 0;
                 t2b(pp5(1, i) / 3600.0f, hms, lb);
-                console_free(std::to_string(i) + " " + num(pp5(1, i)) + " " + hms + " " + num(dt));
+                console_free(std::to_string(i) + " " + shortest_text(pp5(1, i)) + " " + hms + " " + shortest_text(dt));
             }
         }
     }
@@ -663,8 +659,8 @@ FtrFixes read_ftr_fixes_304(int32_t npts, bool qverb) {
     for (int32_t i = 0; i < nev && g_track.pos + kEvent <= d.size(); ++i) {
         const unsigned char* p = d.data() + g_track.pos;
         g_track.pos += kEvent;
-        console_free(std::to_string(i + 1) + " " + std::to_string(i32(p)) + " " + num(f32(p + 4)) + " " +
-                     num(f32(p + 8)));
+        console_free(std::to_string(i + 1) + " " + std::to_string(i32(p)) + " " + shortest_text(f32(p + 4)) + " " +
+                     shortest_text(f32(p + 8)));
     }
     return r;
 }
@@ -759,7 +755,7 @@ void ftr2igc(int32_t nrec, int32_t ntot, const FArray<float, 2>& pp5, FArray<flo
         }
         const int32_t every = nsch_int == 2 ? 200 : 2000;
         if (qdbg && (k % every == 0 || k > ntot - 20))
-            console_free(std::to_string(k) + " " + num(ppsec(0, k)) + " " + num(ppsec(1, k)) + " " +
-                         num(ppsec(2, k)) + " " + num(ppsec(3, k)));
+            console_free(std::to_string(k) + " " + shortest_text(ppsec(0, k)) + " " + shortest_text(ppsec(1, k)) + " " +
+                         shortest_text(ppsec(2, k)) + " " + shortest_text(ppsec(3, k)));
     }
 }

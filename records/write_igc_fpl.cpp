@@ -54,12 +54,6 @@ std::string hours(float v) {
     t2b(v, s, lb);
     return s;
 }
-std::string fixed(float v, std::string_view fmt) {
-    std::string s;
-    int32_t lb = 0;
-    f2b(v, s, fmt, lb);
-    return s;
-}
 
 class LWriter {
 public:
@@ -220,9 +214,9 @@ void write_igc_fpl(std::ostream& out, bool qtrailonly, std::string_view eol) {
     w.info("TaskStart=", hours(float_at(t, 12)));
     w.info("TaskTime=", hours(float_at(t, 16)));
     w.info("PlayerStatus=", std::string(status_name(int_at(t, 20))).substr(0, 20));
-    w.info("DistanceFlown=", fixed(float_at(t, 24) / 1000.0f, "(F16.2)") + " km");
-    w.info("AverageSpeed=", fixed(float_at(t, 28) / 1000.0f, "(F16.2)") + " km/h");
-    w.info("PenaltyPoints=", fixed(float_at(t, 32), "(F16.1)"));
+    w.info("DistanceFlown=", f2b_text(float_at(t, 24) / 1000.0f, "(F16.2)") + " km");
+    w.info("AverageSpeed=", f2b_text(float_at(t, 28) / 1000.0f, "(F16.2)") + " km/h");
+    w.info("PenaltyPoints=", f2b_text(float_at(t, 32), "(F16.1)"));
     w.info("GhostCount=", itext(int_at(t, 36)));
     w.close_record();
 }

@@ -123,6 +123,8 @@ const std::vector<SettingsBound> kBounds = {
     {"Airspace_Margin", 25.0f, kOpen, kNone, false, "km"},
 };
 
+// How the console traces write a setting's number (f2b_text).
+constexpr std::string_view kTraceNumber = "(F16.4)";
 std::string num_text(float x) { return settings_number_text(x); }
 std::string with_unit(float x, std::string_view unit) { return settings_number_text(x, unit); }
 
@@ -240,13 +242,6 @@ int32_t colour(Reader& r, const std::string& v) {
     return c;
 }
 
-std::string num(float x) {
-    std::string b;
-    int32_t lb = 0;
-    f2b(x, b, "(F16.4)", lb);
-    return b;
-}
-
 // Derived colours through the HVC model: the value inverted (wind arrow) or the hue turned by 180
 // degrees (reach border).
 int32_t derive_colour(int32_t col, bool invert_value) {
@@ -322,7 +317,7 @@ int h_safety_h(Reader& r, const std::string& v) { return bounded_alt(r, v, "Safe
 int h_min_agl(Reader& r, const std::string& v) { return bounded_alt(r, v, "Min_AGL_height", loca00.sfty_f); }
 int h_finish_min(Reader& r, const std::string& v) {
     if (bounded_alt(r, v, "Finish_Min_Alt", rd_fpl_4.finishminalt)) return 1;
-    console_free("FinishMinAlt " + num(rd_fpl_4.finishminalt));
+    console_free("FinishMinAlt " + f2b_text(rd_fpl_4.finishminalt, kTraceNumber));
     return 0;
 }
 int h_working_ld(Reader& r, const std::string& v) {
@@ -346,14 +341,14 @@ int h_vtrans(Reader& r, const std::string& v) {
         loca00.vtrans = x / 3.6f;
         r.vtrans_kmh = x;
     }
-    console_free("vtrans " + num(loca00.vtrans));
+    console_free("vtrans " + f2b_text(loca00.vtrans, kTraceNumber));
     return 0;
 }
 int h_wind_speed(Reader& r, const std::string& v) {
     float x = 0.0f;
     int st = rd_speed(r, v, x);
     if (st == 0 && bounded(r, "Wind_Speed", x)) r.wind_speed = x;
-    console_free("wnd " + num(r.wind_speed) + " " + std::to_string(st));
+    console_free("wnd " + f2b_text(r.wind_speed, kTraceNumber) + " " + std::to_string(st));
     return st;
 }
 // The direction the wind comes from, taken within 0..360: -90 is 270, 400 is 40.
@@ -502,7 +497,7 @@ int h_reach_size(Reader& r, const std::string& v) {
         r.check.used = std::to_string((2 * n - 2) * 90 / 1000) + " km";
     }
     rguard00.nrcdim0 = 2 * n + 1;
-    console_free("Max_Reachable_Area_Size - READ " + num(d) + " " + std::to_string(n));
+    console_free("Max_Reachable_Area_Size - READ " + f2b_text(d, kTraceNumber) + " " + std::to_string(n));
     return 0;
 }
 int32_t pow2(int32_t k) { return 1 << std::clamp(k, 0, 30); }
@@ -692,7 +687,7 @@ int h_as_info(Reader& r, const std::string& v) {
     float d = 0.0f;
     if (rd_dist(r, v, d)) return 1;
     as0002.as_near_lis_dist = d;
-    console_free("AS_near_lis_dist " + num(d));
+    console_free("AS_near_lis_dist " + f2b_text(d, kTraceNumber));
     return 0;
 }
 // The classes the check tests: "ALL" the fourteen named classes; a list of names separated by commas
@@ -1499,8 +1494,9 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
     // The file's wind (calm when the file has none) becomes the wind vector.
     set_wind(r.wind_speed, r.wind_dir);
     got.wind = SettingsWind{loca00.wnd_x, loca00.wnd_y, rguard00.qwind};
-    console_free(num(r.wind_dir) + " " + num(r.wind_dir + 90.0f) + " " + num(r.wind_speed) + " " +
-                 num(loca00.wnd_x) + " " + num(loca00.wnd_y) + " " + num(loca00.vtrans));
+    console_free(f2b_text(r.wind_dir, kTraceNumber) + " " + f2b_text(r.wind_dir + 90.0f, kTraceNumber) + " " +
+                 f2b_text(r.wind_speed, kTraceNumber) + " " + f2b_text(loca00.wnd_x, kTraceNumber) + " " +
+                 f2b_text(loca00.wnd_y, kTraceNumber) + " " + f2b_text(loca00.vtrans, kTraceNumber));
 
     // A terrain file without a map image: the image beside it.
     if (!trn00c.trnfile.empty() && rguard01.mapfile.empty()) {
@@ -1558,9 +1554,11 @@ void set_wind(float speed, float direction) {
     rguard00.qwind = w.qwind;
     if (!w.qwind) return;
     const float a = (direction - 90.0f) * 3.1415927f / 180.0f;
-    console_free("set_wind " + num(direction) + " " + num(direction - 90.0f) + " " + num(a) + " " +
-                 num(speed >= 200.0f ? 55.555557f : speed / 3.6f) + " " + num(loca00.wnd_x) + " " + num(loca00.wnd_y) +
-                 " " + num(loca00.vtrans));
+    console_free("set_wind " + f2b_text(direction, kTraceNumber) + " " + f2b_text(direction - 90.0f, kTraceNumber) +
+                 " " + f2b_text(a, kTraceNumber) + " " +
+                 f2b_text(speed >= 200.0f ? 55.555557f : speed / 3.6f, kTraceNumber) + " " +
+                 f2b_text(loca00.wnd_x, kTraceNumber) + " " + f2b_text(loca00.wnd_y, kTraceNumber) + " " +
+                 f2b_text(loca00.vtrans, kTraceNumber));
 }
 
 WindReading wind_reading(float wnd_x, float wnd_y) {

@@ -18,10 +18,7 @@ constexpr std::size_t kPolLineLen = 132;
 
 std::string num(float v, std::string_view fmt = "(F12.4)") {
     if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
-    std::string b;
-    int32_t lb = 0;
-    f2b(v, b, fmt, lb);
-    return b;
+    return f2b_text(v, fmt);
 }
 
 // The warning of a glider line that is not used: "<start>/It is not used." with the table's name.

@@ -22,13 +22,6 @@
 
 namespace {
 
-// Shortest decimal text of a value, whatever the locale.
-std::string num(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 // Rounded to a whole number, halves away from zero, kept as a real.
 float anint(float v) { return std::round(v); }
 
@@ -201,9 +194,9 @@ void compute_dist() {
         if (n == nb - 1 && f1.tpang(n) == 360) d -= static_cast<float>(f1.tprad(n));
         f1.tpdist(n) = d;
         if (n >= 2) rd_fpl_4.dist_tot += d;
-        console_free(std::to_string(n) + " " + num(d));
+        console_free(std::to_string(n) + " " + shortest_text(d));
     }
-    console_free("Tot dist " + num(rd_fpl_4.dist_tot));
+    console_free("Tot dist " + shortest_text(rd_fpl_4.dist_tot));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -748,7 +741,7 @@ bool weather_key(PlanState& st, std::string_view work, const std::string& key, c
     } else if (key == "ThermalsTemp") {
         float v = 0.0f;
         if (plan_real(st, key, val, v)) w1.thermalstemp(st.nwz) = v + 273.15f;
-        console_free("ThermalsTemp " + std::to_string(st.nwz) + " " + num(w1.thermalstemp(st.nwz)));
+        console_free("ThermalsTemp " + std::to_string(st.nwz) + " " + shortest_text(w1.thermalstemp(st.nwz)));
     } else if (key == "ThermalsInversionheight") {
         float v = 0.0f;
         if (plan_real(st, key, val, v)) w1.thermalsinversionheight(st.nwz) = anint(v);

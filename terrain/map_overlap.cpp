@@ -152,13 +152,14 @@ void tell(const Told& told) {
 
 // The flight box of the window `w` into `t`.
 void take_flight_box(const OverlapWindow& w, trn001_t& t) {
-    t.xmin = w.xmin;
-    t.xmax = w.xmax;
-    t.ymin = w.ymin;
-    t.ymax = w.ymax;
-    t.zmin = w.zmin;
-    t.zmax = w.zmax;
-    t.zmoy = w.zmoy;
+    const FlightBox& b = w.box;
+    t.xmin = b.xmin;
+    t.xmax = b.xmax;
+    t.ymin = b.ymin;
+    t.ymax = b.ymax;
+    t.zmin = b.zmin;
+    t.zmax = b.zmax;
+    t.zmoy = b.zmoy;
 }
 
 }  // namespace
@@ -216,25 +217,26 @@ OverlapWindow overlap_window(const FArray<float, 2>& pp, int32_t ntot, const std
     Told& told = w.told;
 
     // Flight box.
-    w.xmin = w.ymin = w.zmin = 1e10f;
-    w.xmax = w.ymax = w.zmax = w.zmoy = 0.0f;
+    FlightBox& b = w.box;
+    b.xmin = b.ymin = b.zmin = 1e10f;
+    b.xmax = b.ymax = b.zmax = b.zmoy = 0.0f;
     for (int32_t k = 1; k <= n; ++k) {
         const float x = pp(1, k), y = pp(2, k), z = pp(3, k);
-        w.xmin = std::min(w.xmin, x);
-        w.xmax = std::max(w.xmax, x);
-        w.ymin = std::min(w.ymin, y);
-        w.ymax = std::max(w.ymax, y);
-        w.zmin = std::min(w.zmin, z);
-        w.zmax = std::max(w.zmax, z);
-        w.zmoy += z;
+        b.xmin = std::min(b.xmin, x);
+        b.xmax = std::max(b.xmax, x);
+        b.ymin = std::min(b.ymin, y);
+        b.ymax = std::max(b.ymax, y);
+        b.zmin = std::min(b.zmin, z);
+        b.zmax = std::max(b.zmax, z);
+        b.zmoy += z;
     }
-    if (n > 0) w.zmoy /= float(n);
-    say(told, "Xmin, Xmax, Ymin, Ymax " + num(w.xmin) + " " + num(w.xmax) + " " + num(w.ymin) + " " + num(w.ymax));
-    say(told, "Zmax, Zmoy, Dmax, Dmoy " + num(w.zmax) + " " + num(w.zmoy) + " " + num(w.zmax * in.fcalc) + " " +
-                  num(w.zmoy * in.fcalc));
+    if (n > 0) b.zmoy /= float(n);
+    say(told, "Xmin, Xmax, Ymin, Ymax " + num(b.xmin) + " " + num(b.xmax) + " " + num(b.ymin) + " " + num(b.ymax));
+    say(told, "Zmax, Zmoy, Dmax, Dmoy " + num(b.zmax) + " " + num(b.zmoy) + " " + num(b.zmax * in.fcalc) + " " +
+                  num(b.zmoy * in.fcalc));
 
     // A flight that leaves the terrain: its box alone.
-    if (crop_sides(w.xmin, w.xmax, w.ymin, w.ymax, in.x_scn_mx, in.y_scn_mx, told).any()) return w;
+    if (crop_sides(b.xmin, b.xmax, b.ymin, b.ymax, in.x_scn_mx, in.y_scn_mx, told).any()) return w;
     w.on_terrain = true;
 
     // Everything within a straight glide of some fix.
@@ -266,7 +268,7 @@ OverlapWindow overlap_window(const FArray<float, 2>& pp, int32_t ntot, const std
         w.as_ymin = t.ymin_r;
         w.as_ymax = t.ymax_r;
     }
-    say(told, "MinMax " + num(w.xmin) + " " + num(w.xmax) + " " + num(w.ymin) + " " + num(w.ymax));
+    say(told, "MinMax " + num(b.xmin) + " " + num(b.xmax) + " " + num(b.ymin) + " " + num(b.ymax));
     say(told, "MinMax_R " + num(t.xmin_r) + " " + num(t.xmax_r) + " " + num(t.ymin_r) + " " + num(t.ymax_r));
     say(told, "MinMax_AS " + num(w.as_xmin) + " " + num(w.as_xmax) + " " + num(w.as_ymin) + " " + num(w.as_ymax));
 
@@ -294,19 +296,12 @@ OverlapWindow overlap_window(const FArray<float, 2>& pp, int32_t ntot, const std
 
     trn002_t r;
     rects_and_cells(pp, n, in.fcalc, in.debug_rows, t, r, told);
-    w.xmin_r = t.xmin_r;
-    w.xmax_r = t.xmax_r;
-    w.ymin_r = t.ymin_r;
-    w.ymax_r = t.ymax_r;
+    w.window =
+        WorkingWindow{t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r, r.dx_rect, r.dy_rect, r.nx_rect, r.ny_rect, r.qrect};
     w.i_00 = t.i_00;
     w.j_00 = t.j_00;
     w.ni_00 = t.ni_00;
     w.nj_00 = t.nj_00;
-    w.dx_rect = r.dx_rect;
-    w.dy_rect = r.dy_rect;
-    w.nx_rect = r.nx_rect;
-    w.ny_rect = r.ny_rect;
-    w.qrect = r.qrect;
     return w;
 }
 
@@ -329,19 +324,20 @@ bool overlap_window_serves(const OverlapWindow& w, const LoadedFlight& flight, c
 void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r) {
     take_flight_box(w, t);
     if (w.on_terrain) {
-        t.xmin_r = w.xmin_r;
-        t.xmax_r = w.xmax_r;
-        t.ymin_r = w.ymin_r;
-        t.ymax_r = w.ymax_r;
+        const WorkingWindow& win = w.window;
+        t.xmin_r = win.xmin_r;
+        t.xmax_r = win.xmax_r;
+        t.ymin_r = win.ymin_r;
+        t.ymax_r = win.ymax_r;
         t.i_00 = w.i_00;
         t.j_00 = w.j_00;
         t.ni_00 = w.ni_00;
         t.nj_00 = w.nj_00;
-        r.dx_rect = w.dx_rect;
-        r.dy_rect = w.dy_rect;
-        r.nx_rect = w.nx_rect;
-        r.ny_rect = w.ny_rect;
-        r.qrect = w.qrect;
+        r.dx_rect = win.dx_rect;
+        r.dy_rect = win.dy_rect;
+        r.nx_rect = win.nx_rect;
+        r.ny_rect = win.ny_rect;
+        r.qrect = win.qrect;
         as0002.as_xmin = w.as_xmin;
         as0002.as_xmax = w.as_xmax;
         as0002.as_ymin = w.as_ymin;
@@ -378,7 +374,7 @@ OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002
 
     // A flight that leaves the terrain: offer a terrain download.
     Told silent;
-    const Sides out = crop_sides(w.xmin, w.xmax, w.ymin, w.ymax, t.x_scn_mx, t.y_scn_mx, silent);
+    const Sides out = crop_sides(w.box.xmin, w.box.xmax, w.box.ymin, w.box.ymax, t.x_scn_mx, t.y_scn_mx, silent);
     const bool qfr = cmndta001.qfr;
     std::string text(trim_trailing_blanks(flight.file));
     text += '\n';

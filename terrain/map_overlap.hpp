@@ -56,12 +56,9 @@ struct OverlapWindow {
     std::string file;          // the flight's file (named in the warning)
     std::vector<float> fixes;  // x, y, z of the fixes 1..n it was computed from
     bool on_terrain = false;
-    float xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0, zmoy = 0;  // the flight box
-    float xmin_r = 0, xmax_r = 0, ymin_r = 0, ymax_r = 0;                        // the window
-    int32_t i_00 = 0, j_00 = 0, ni_00 = 0, nj_00 = 0;                            // ... in cells
-    float dx_rect = 0, dy_rect = 0;
-    int32_t nx_rect = 0, ny_rect = 0;
-    OffsetArray2<bool, 1, 50, 1, 50> qrect;
+    FlightBox box;         // the flight box, as the landscape holds it
+    WorkingWindow window;  // the working rectangle and its rectangles of interest, as the landscape holds them
+    int32_t i_00 = 0, j_00 = 0, ni_00 = 0, nj_00 = 0;          // the working rectangle in terrain cells
     float as_xmin = 0, as_xmax = 0, as_ymin = 0, as_ymax = 0;  // the airspace window
     std::vector<OverlapTold> told;  // in order (for a flight that leaves: up to the crop of its box)
 };

@@ -348,6 +348,53 @@ TEST(NumberText, DoesNotDependOnTheLocale) {
     int32_t lb = 0;
     f2b(12.5f, b, "(F8.2)", lb);
     EXPECT_EQ(b, "12.5");
+    EXPECT_EQ(f2b_text(12.5f, "(F8.2)"), "12.5");
+    EXPECT_EQ(decimals_text(1.5, 2), "1.50");
+    EXPECT_EQ(shortest_text(1.5f), "1.5");
+    EXPECT_EQ(shortest_text(1.5), "1.5");
+}
+
+// The free-width texts of messages and traces, against texts written here: the shortest text that
+// reads back as the same float or double, and a fixed count of decimals with the exact binary value
+// rounded (ties to even, as printf in the C locale), for halves, negatives, large values, infinities
+// and NaN.
+TEST(NumberText, ShortestAndFixedDecimals) {
+    const float nan_f = std::numeric_limits<float>::quiet_NaN(), inf_f = std::numeric_limits<float>::infinity();
+    const struct {
+        float v;
+        const char* out;
+    } floats[] = {
+        {0.1f, "0.1"},       {-3.0f, "-3"},         {0.0f, "0"},          {-0.0f, "-0"},
+        {1e20f, "1e+20"},    {1.5e-7f, "1.5e-07"},  {123456.79f, "123456.79"}, {16777216.0f, "16777216"},
+        {2.5f, "2.5"},       {-1234.5f, "-1234.5"}, {3.4028235e38f, "3.4028235e+38"},
+        {nan_f, "nan"},      {inf_f, "inf"},        {-inf_f, "-inf"},
+    };
+    for (const auto& c : floats) EXPECT_EQ(shortest_text(c.v), c.out) << c.out;
+    // A float widened to a double shows the digits the float carries beyond its own shortest text.
+    EXPECT_EQ(shortest_text(double(0.1f)), "0.10000000149011612");
+    EXPECT_EQ(shortest_text(0.1), "0.1");
+    EXPECT_EQ(shortest_text(-2.5e-300), "-2.5e-300");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double v;
+        int decimals;
+        const char* out;
+    } fixed[] = {
+        {0.125, 2, "0.12"},   {0.375, 2, "0.38"},    {-0.125, 2, "-0.12"},  {2.675, 2, "2.67"},  // 2.675 is below
+        {2.5, 0, "2"},        {3.5, 0, "4"},         {-2.5, 0, "-2"},       {0.5, 0, "0"},
+        {-0.001, 2, "-0.00"}, {1234.5678, 1, "1234.6"}, {-98765.4321, 3, "-98765.432"},
+        {double(0.1f), 6, "0.100000"}, {double(0.1f), 9, "0.100000001"}, {double(123456.79f), 3, "123456.789"},
+        {1e20, 1, "100000000000000000000.0"}, {1.0, 25, "1.00000000000000000"},  // 17 decimals at most
+        {nan, 2, "nan"},      {inf, 3, "inf"},       {-inf, 1, "-inf"},
+    };
+    for (const auto& c : fixed) EXPECT_EQ(decimals_text(c.v, c.decimals), c.out) << c.out;
+    // The largest double in full: its 309 digits and the decimals asked.
+    const std::string big = decimals_text(std::numeric_limits<double>::max(), 2);
+    EXPECT_EQ(big.size(), 309u + 3u);
+    EXPECT_EQ(big.substr(0, 17), "17976931348623157");
+    EXPECT_EQ(big.substr(big.size() - 3), ".00");
+    EXPECT_EQ(decimals_text(-std::numeric_limits<double>::max(), 17).size(), 1u + 309u + 18u);
 }
 
 }  // namespace

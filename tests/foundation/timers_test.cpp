@@ -83,6 +83,7 @@ TEST(Durations, HourTexts) {
         std::string t = "stale";
         to_hms(c.secs, t, c.len);
         EXPECT_EQ(t, c.out) << c.secs << " in " << c.len;
+        EXPECT_EQ(hms_text(c.secs, c.len), c.out) << c.secs << " in " << c.len;
     }
     char buf[12];
     std::memset(buf, 'x', sizeof buf);
