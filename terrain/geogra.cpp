@@ -875,8 +875,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     const std::string trnfile(trim_trailing_blanks(trn00c.trnfile));
     bool landscape_taken = false;
     // The landscape as loaded, taken once the grid and the window are complete.
+    Projection frame;  // the frame of the terrain, set up from its header
     const auto take_landscape = [&]() -> const Landscape& {
-        out.landscape = landscape_of(trnfile, t, rects, zp, projection_in_force());
+        out.landscape = landscape_of(trnfile, t, rects, zp, frame);
         landscape_taken = true;
         return out.landscape;
     };
@@ -897,14 +898,15 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     out.polar_shortfalls = std::move(working.shortfalls);
     const GlideParams& glide = out.glide;
 
-    float rxm = 0.0f, rym = 0.0f;
-    const int32_t utm_ok = utm_init(trnfile, rxm, rym);
+    const std::optional<UtmFrame> utm = utm_init_frame(trnfile);
+    const float rxm = utm ? float(utm->xmax) : 0.0f, rym = utm ? float(utm->ymax) : 0.0f;
+    if (utm) frame = utm->projection;
     console_free(num(rxm) + " " + num(rym));
     rguard00.qasc = false;
     const std::optional<TerrainHeader> header = terrain_header(trnfile, kept);
     if (!header) return ended(0);
     const TerrainKind kind = header->kind;
-    if (utm_ok != 1) {
+    if (!utm) {
         error_unusable(trnfile, cmndta001.qfr ? "projection impossible" : "no projection for its box");
         return ended(0);
     }
@@ -926,7 +928,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         if (rguard00.qcheck_cup) return ended(1);
     } else {
         std::optional<PassThreads> threads =
-            load_latlon_grid(trnfile, *header, flight_load, kept, t, projection_in_force(), zp);
+            load_latlon_grid(trnfile, *header, flight_load, kept, t, frame, zp);
         if (!threads) return ended(0);
         out.pass_threads = std::move(*threads);
     }
