@@ -114,7 +114,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     if (gen == 3) third_generation_airspace(landscape_airspace);
     // The landscape's files are missing: the cause of the load's end when its terrain is missing.
     const std::string landscape_missing = check_lnd() ? std::string() : landscape_not_installed(s_error);
-    plan_wind();
+    const SettingsWind wind = plan_wind();
 
     flight.found.qgps_alt = true;
     flight.found.cn = rdigc000.cn;
@@ -183,6 +183,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     StepOutcome on;
     on.ok = true;
     on.terrain = trnf1;
+    on.wind = wind;
     return on;
 }
 
@@ -318,13 +319,15 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     }
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
-    if (own_plan) plan_wind();
+    SettingsWind wind = settings_wind;
+    if (own_plan) wind = plan_wind();
     else take_settings_wind(settings_wind);
     take_plan_and_glider(flight);
     StepOutcome on;
     on.ok = true;
     on.terrain = trnf1;
     on.instead = std::move(instead);
+    on.wind = wind;
     return on;
 }
 

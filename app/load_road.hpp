@@ -34,8 +34,8 @@ std::string landscape_not_installed(int32_t level);
 std::string memory_problem(const char* what);
 std::string no_fix(const std::string& name);
 bool is_grid_name(std::string_view n);
-// The wind of the flight plan.
-void plan_wind();
+// The wind of the flight plan, put in force (the map window shows it), and given back.
+SettingsWind plan_wind();
 // The wind of the settings in force when the flight loads.
 void take_settings_wind(const SettingsWind& w);
 // The flight's plan and glider as its readers left them in the records.
@@ -58,6 +58,9 @@ struct StepOutcome {
     TerrainInstead instead;
     // On, for the reading of the flight: its terrain file (at most 200 characters).
     std::string terrain;
+    // On, for the reading of the flight: its wind (its plan's, or the settings' for a foreign IGC
+    // without a plan), which its glide parameters take.
+    SettingsWind wind;
 };
 
 

@@ -144,7 +144,11 @@ std::string no_fix(const std::string& name) {
 bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
 
 // The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
-void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
+SettingsWind plan_wind() {
+    const float speed = rd_fpl_wz1.windspeed(0) * 3.6f, direction = rd_fpl_wz1.winddir(0);
+    set_wind(speed, direction);
+    return wind_vector(speed, direction);
+}
 
 // The wind of the settings in force when the flight loads (settings/read_local.hpp).
 void take_settings_wind(const SettingsWind& w) {
@@ -360,6 +364,7 @@ private:
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
+        wind_ = read.wind;
         instead_ = std::move(read.instead);
         return true;
     }
@@ -429,7 +434,7 @@ private:
         console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
         const OverlapWindow* window = read_ahead_ && read_ahead_->overlap ? &*read_ahead_->overlap : nullptr;
-        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache, window);
+        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache, window, wind_);
         if (read_ahead_) read_ahead_->overlap.reset();  // offered once
         if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;
@@ -561,6 +566,7 @@ private:
     Landscape landscape_;  // the landscape the terrain load gave
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
+    SettingsWind wind_;     // the flight's wind as read, which its glide parameters take
     bool foreign_ = false;  // an IGC not read with its landscape
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;

@@ -841,10 +841,10 @@ std::optional<PassThreads> load_latlon_grid(const std::string& trnfile, const Te
 
 // The glide parameters of a load: a flight's working glide ratio and what of the polar table it could
 // not take; a terrain run's (-chk, -trn, a map image) checks no flight: no glider, no polar table.
-WorkingGlide load_glide(bool flight_load) {
-    if (flight_load) return set_working_glide_ratio();
+WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind) {
+    if (flight_load) return set_working_glide_ratio(wind);
     loca00.fcalc = loca00.fcalc_igc;
-    return WorkingGlide{glide_params(loca00.fcalc), {}};
+    return WorkingGlide{glide_params_with(loca00.fcalc, wind), {}};
 }
 
 // The first and last fixes of the flight in the console, with the terrain's name (debug).
@@ -865,7 +865,8 @@ void trace_flight_ends(const std::string& trnfile, const LoadedFlight& flight) {
 // The terrain load, keeping its grids in `kept` for the next load (nothing kept without it): its
 // glide parameters, header, sizes, window and grid in turn, then the landing fields of its window.
 static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept,
-                               const OverlapWindow* ahead = nullptr) {
+                               const OverlapWindow* ahead = nullptr,
+                               const std::optional<SettingsWind>& wind = std::nullopt) {
     TerrainLoad out;
     // The load works on its own terrain, window and rectangles (from those of the records) and grid;
     // the landscape is made of them, and the records take them at the end.
@@ -893,7 +894,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     const RecordsAtEnd records{t, rects, zp};
     const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     if (verdbg00.qdbg_l_0 && flight_load) trace_flight_ends(trnfile, flight);
-    WorkingGlide working = load_glide(flight_load);
+    WorkingGlide working = load_glide(flight_load, wind);
     out.glide = working.glide;
     out.polar_shortfalls = std::move(working.shortfalls);
     const GlideParams& glide = out.glide;
@@ -958,6 +959,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
 
 TerrainLoad geogra_flight(const LoadedFlight& flight) { return load_terrain(flight, nullptr); }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead) {
-    return load_terrain(flight, kept.kept(), ahead);
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead,
+                          const std::optional<SettingsWind>& wind) {
+    return load_terrain(flight, kept.kept(), ahead, wind);
 }

@@ -84,7 +84,11 @@ void polar_table_missing(float used) {
 
 }  // namespace
 
-WorkingGlide set_working_glide_ratio() {
+GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wind) {
+    return wind ? glide_params(fcalc, wind->wnd_x, wind->wnd_y, wind->qwind) : glide_params(fcalc);
+}
+
+WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind) {
     WorkingGlide out;
     loca00_t& l = loca00;
     float f = l.fcalc_igc;
@@ -132,7 +136,7 @@ WorkingGlide set_working_glide_ratio() {
         }
     }
     l.fcalc = f;
-    out.glide = glide_params(f);
+    out.glide = glide_params_with(f, wind);
     return out;
 }
 
