@@ -13,6 +13,7 @@
 
 #include "foundation/map_hooks.hpp"
 #include "app/check_case.hpp"
+#include "app/load_road.hpp"
 #include "app/load_services.hpp"
 #include "check/check_local.hpp"
 #include "foundation/file_read.hpp"
@@ -41,7 +42,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace load_road {
 
 bool qfr() { return cmndta001.qfr; }
 
@@ -139,7 +140,11 @@ std::string no_fix(const std::string& name) {
 bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
 
 // The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
-void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
+SettingsWind plan_wind() {
+    const float speed = rd_fpl_wz1.windspeed(0) * 3.6f, direction = rd_fpl_wz1.winddir(0);
+    set_wind(speed, direction);
+    return wind_vector(speed, direction);
+}
 
 // The wind of the settings in force when the flight loads (settings/read_local.hpp).
 void take_settings_wind(const SettingsWind& w) {
@@ -157,20 +162,6 @@ void take_plan_and_glider(LoadedFlight& flight) {
     flight.glider.name = trimmed(ggg001.glider);
     flight.glider.vfmax = loca00.vfmax;
     flight.glider.vmin = gggpol.vmin;
-}
-
-// The flight's latitude/longitude box from rows 1 and 2 of fixes 1..ntot.
-void flight_box(const LoadedFlight& flight) {
-    mapmap02_t& m = mapmap02;
-    m.max_lat = m.max_lon = -1000.0f;
-    m.min_lat = m.min_lon = 1000.0f;
-    const auto& pp = flight.ppsec;
-    for (int32_t k = 1; k <= flight.ntot; ++k) {
-        m.min_lat = std::min(m.min_lat, pp(1, k));
-        m.max_lat = std::max(m.max_lat, pp(1, k));
-        m.min_lon = std::min(m.min_lon, pp(2, k));
-        m.max_lon = std::max(m.max_lon, pp(2, k));
-    }
 }
 
 // The box of a track (landscape metres) in latitude and longitude, for the map-area editor.
@@ -198,269 +189,6 @@ void track_box(const LoadedFlight& flight) {
         }
 }
 
-bool covers(float latmin, float latmax, float lonmin, float lonmax) {
-    const mapmap02_t& m = mapmap02;
-    return terrain_need(m.min_lat, m.max_lat, m.min_lon, m.max_lon).covered_by(latmin, latmax, lonmin, lonmax);
-}
-
-// Why a terrain file that is there cannot serve, in words ("" when its header reads), as the terrain
-// loader would refuse it.
-std::string terrain_file_problem(const std::string& name) {
-    std::string why;
-    int32_t st = 0;
-    if (has_trn_ext(name)) {
-        trn_header_t h;
-        st = read_trn_header(name, h, &why);
-    } else if (has_dem_ext(name)) {
-        dem_header_t h;
-        st = read_dem_header(name, h, &why);
-    } else if (has_asc_ext(name)) {
-        asc_header_t h;
-        st = read_asc_header(name, h, false, &why);
-    } else {
-        return qfr() ? "type de fichier inconnu (ni .trn, ni .dem, ni .asc)" : "unknown file type (not .trn, .dem or .asc)";
-    }
-    if (st == 0) return {};
-    if (st == trn_bad_header) return why;
-    if (st == asc_missing_keys)
-        return qfr() ? "l'en-tête n'a pas les cinq clés ncols, nrows, xllcorner, yllcorner, cellsize"
-                     : "its header lacks the five keys ncols, nrows, xllcorner, yllcorner, cellsize";
-    if (st == trn_read_end) return qfr() ? "le fichier s'arrête avant la fin de son en-tête" : "the file ends inside its header";
-    return file_error_reason(st);
-}
-
-// A damaged terrain file is named, with the reason, before anything else is asked. True when it was.
-std::string tell_damaged_terrain(const std::string& name, TerrainHeaderKept& kept) {
-    const std::string why = terrain_problem_seen(name, kept);
-    if (why.empty()) return {};
-    return message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
-                   "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
-}
-
-// Whether a terrain file can serve a flight, and why not.
-enum class TerrainFileState { usable, missing, unusable };
-struct TerrainFileCheck {
-    TerrainFileState state = TerrainFileState::usable;
-    std::string why;  // (missing, unusable) why, in words
-};
-
-// The current terrain of a foreign IGC, before anything else is asked: one that is there but is no
-// file to read (a folder, a FIFO, a device, a path through a file) or whose header does not read is
-// named with the reason ("Unusable terrain file"); one that is not there at all is named when the
-// settings name it ("Terrain file cannot be found"), else left to the search that follows.
-TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_settings, TerrainHeaderKept& kept) {
-    std::string why;
-    const int st = regular_file_status(name, why);
-    // What is wrong with the file is told once in a batch run, whatever the flights that meet it.
-    auto& told = kept.told_missing;
-    const bool told_before = rguard02.qbatch && std::find(told.begin(), told.end(), name) != told.end();
-    auto tell = [&](const std::string& en, const std::string& fr) {
-        if (told_before) return;
-        message(s_error, en, fr);
-        if (rguard02.qbatch) told.push_back(name);
-    };
-    if (st == ENOENT) {
-        if (named_by_settings)
-            tell(slash_safe(name) + "/Terrain file cannot be found", slash_safe(name) + "/Fichier de terrain introuvable");
-        return {TerrainFileState::missing, qfr() ? "fichier introuvable" : "the file cannot be found"};
-    }
-    if (st == 0) why = terrain_problem_seen(name, kept);
-    if (why.empty()) return {};
-    tell("Unusable terrain file: " + slash_safe(name) + "/" + why, "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
-    return {TerrainFileState::unusable, why};
-}
-
-// The map image of a catalogue .trn: its name up to the first ".trn", then ".bmp".
-std::string bmp_of_trn(const std::string& trn) {
-    const std::size_t p = trn.find(".trn");
-    return (p == std::string::npos ? std::string() : trn.substr(0, p)) + ".bmp";
-}
-
-// After a download: the downloaded grid is the flight's terrain.
-void take_download() {
-    trn00c.trnfile = rguard01.trnf_00;
-    float x = 0.0f, y = 0.0f;
-    utm_init(trimmed(trn00c.trnfile), x, y);
-    rguard00.qgot_srtm = true;
-    if (rguard02.qgentrn) {
-        // The terrain generated from the download gets its map image, made by the window with the
-        // relief of this load.
-        rguard02.qgenmap = true;
-        set_genmap();
-        rguard01.new_mapfile = bmp_of_trn(rguard01.new_trnfile);
-    }
-    rguard00.qdem = false;
-}
-
-// How a step of the load went: on (ok), or stopped with its cause.
-struct StepOutcome {
-    bool ok = false;
-    // Stopped: the cause, on one line, where the step knows it better than the last message told ("":
-    // that message is the cause).
-    std::string why;
-    // Stopped at a question the dialog script left without an answer (a terrain download).
-    bool unanswered = false;
-    // Stopped before a question, which this load may not ask (LoadQuestions::left_to_the_run).
-    bool asks = false;
-    // On: the terrain the settings name could not serve the flight, checked over another one (which was
-    // named, which is used, why), on one line; empty otherwise.
-    TerrainInstead instead;
-    // On, for the reading of the flight: its terrain file (at most 200 characters).
-    std::string terrain;
-};
-
-StepOutcome stopped_by(std::string why, bool unanswered = false) {
-    StepOutcome s;
-    s.why = std::move(why);
-    s.unanswered = unanswered;
-    return s;
-}
-
-// "No terrain covers this flight", then why (and what the routine that failed said, in brackets).
-std::string no_terrain(const std::string& why, const std::string& said = {}) {
-    std::string t = (qfr() ? "Aucun terrain ne couvre ce vol : " : "No terrain covers this flight: ") + why;
-    if (!said.empty() && said != why) t += " (" + said + ")";
-    return t;
-}
-
-// The map-area editor, then the download of the chosen area. The download runs only when the editor
-// answered a change (a positive result other than 32). On when a grid was downloaded; else stopped
-// with why no terrain came.
-StepOutcome choose_area_and_download() {
-    if (!rguard02.qbatch) prg_bar(-5);
-    MapAreaRun editor;
-    std::string said;  // the editor's own word, when it said why
-    {
-        const MessageJournal heard;
-        editor = map_area_editor();
-        said = heard.last();
-    }
-    const int32_t r = editor.result;
-    const std::string program = editor.program.empty() ? std::string("rangeguard-map-setup") : editor.program;
-    if (editor.launch == SetupLaunch::missing)
-        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone " + program + " n'est pas installé"
-                                           : "the map-area editor " + program + " is not installed",
-                                     said));
-    if (editor.launch == SetupLaunch::not_runnable)
-        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone " + program + " ne peut pas être lancé"
-                                           : "the map-area editor " + program + " cannot be run",
-                                     said));
-    if (r == 32)
-        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone a rencontré un problème de configuration"
-                                           : "the map-area editor met a setup problem",
-                                     said));
-    if (r <= 0) return stopped_by(no_terrain(qfr() ? "l'éditeur de zone n'a rendu aucune zone" : "the map-area editor gave no area", said));
-    const mapmap02_t& m = mapmap02;
-    {
-        const MessageJournal download;
-        if (dwnld_srtm(mapmap01.kkk32, m.min_lat_map, m.max_lat_map, m.min_lon_map, m.max_lon_map, rguard01.trnf_00) != 1)
-            return stopped_by(no_terrain(qfr() ? "le téléchargement a échoué" : "the download failed", download.last()));
-    }
-    take_download();
-    StepOutcome on;
-    on.ok = true;
-    return on;
-}
-
-// The area the flight's fixes span (mapmap02, flight_box), and the area a terrain must cover, so that
-// the pilot knows which terrain to put.
-std::string flight_area_text() {
-    const mapmap02_t& m = mapmap02;
-    return terrain_need_text(terrain_need(m.min_lat, m.max_lat, m.min_lon, m.max_lon), qfr());
-}
-
-// No terrain covers the flight: the download question, or, when this installation has no download,
-// where to put a terrain instead. On when a grid was downloaded.
-StepOutcome download_road_1() {
-    if (!terrain_download_configured()) {
-        log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
-        error_message_rgd(s_warning,
-                          (qfr() ? "Aucun fichier de terrain trouvé pour ce vol/" : "No terrain file found for this flight/") +
-                              terrain_instead_text() + "/" + flight_area_text());
-        return stopped_by(no_terrain(qfr() ? "le téléchargement de terrain n'est pas configuré sur cet ordinateur"
-                                           : "terrain download is not configured on this computer",
-                                     flight_area_text()));
-    }
-    const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?\n" +
-                                         flight_area_text()
-                                   : "No terrain file found for this flight\nDo you want to download topographic data for this task ?\n" +
-                                         flight_area_text();
-    const DialogAnswer answer = message_box_answer("Rangeguard", text, "yesnocancel", "question", 1);
-    if (answer.button != 1) {
-        log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
-        return stopped_by(no_terrain(qfr() ? "le téléchargement a été refusé" : "the download was declined"),
-                          answer.unanswered);
-    }
-    rguard01.new_trnfile = terrain_download_folder() + "NEW_TERRAIN_FILE.trn";
-    return choose_area_and_download();
-}
-
-// The terrain of a foreign IGC from the flight's box on: the current terrain (unless blank), else the
-// first catalogue terrain that covers the flight, else download road 1. On when a terrain is set; when
-// the terrain the settings name is missing or cannot be read, the outcome says which one is used
-// instead, or adds it to why no terrain serves.
-StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept) {
-    flight_box(flight);
-    const std::string cur = trimmed(trn00c.trnfile);
-    const bool named_by_settings = !cur.empty() && cur == trimmed(rguard01.trnf_00);
-    // A current terrain that is missing, damaged or no file to read is named with its reason, then
-    // passed over (before any question).
-    const TerrainFileCheck file = cur.empty() ? TerrainFileCheck{} : tell_current_terrain(cur, named_by_settings, kept);
-    const bool passed_over = named_by_settings && file.state != TerrainFileState::usable;
-    StepOutcome on;
-    on.ok = true;
-    if (!cur.empty() && file.state == TerrainFileState::usable) {
-        float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
-        int32_t box_status = 1;
-        if (has_trn_ext(cur)) {
-            box_status = get_latlon_lim(cur, la1, la2, lo1, lo2);
-        } else {
-            const TerrainBox box = terrain_box_seen(cur, kept);
-            box_status = box.status;
-            la1 = box.lat_min, la2 = box.lat_max, lo1 = box.lon_min, lo2 = box.lon_max;
-        }
-        if (box_status == 0 && covers(la1, la2, lo1, lo2)) return on;
-        const auto& list = rangeguard_mod.trn_list;
-        const auto& box = rangeguard_mod.trn_coord;
-        for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
-            if (!case_blind_compare(trimmed(list(k)), cur)) continue;
-            if (covers(box(2, k), box(4, k), box(1, k), box(3, k))) return on;
-            break;
-        }
-    }
-    for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
-        const auto& box = rangeguard_mod.trn_coord;
-        if (!covers(box(2, k), box(4, k), box(1, k), box(3, k))) continue;
-        const std::string name = trimmed(rangeguard_mod.trn_list(k));
-        trn00c.trnfile = name;
-        rguard00.qdem = is_grid_name(name);
-        rguard00.qasc = has_asc_ext(name);
-        if (rguard00.qdem) {
-            rguard00.nrelsha = 1;
-            rguard01.mapfile.clear();
-        } else {
-            rguard01.mapfile = bmp_of_trn(name);
-        }
-        std::string msg = (qfr() ? "Terrain : nouveau fichier sélectionné : /" : "Terrain : new file selected:/") +
-                          slash_safe(name);
-        if (msg.size() > 256) msg.resize(256);
-        error_message_rgd(s_info, msg);
-        if (passed_over)
-            on.instead = {qfr() ? "contrôlé sur le terrain " + name + ", et non sur " + cur + " nommé dans les réglages : " + file.why
-                                : "checked over the terrain " + name + ", not over " + cur + " named in the settings: " + file.why,
-                          {cur, qfr() ? "terrain des réglages non utilisé : " + file.why
-                                      : "the settings' terrain not used: " + file.why}};
-        return on;
-    }
-    StepOutcome r = download_road_1();
-    if (!r.ok && passed_over) {
-        // Why no terrain serves the flight, then what is wrong with the one the settings name.
-        r.why += (qfr() ? " ; le terrain des réglages " + cur + " ne sert pas : " + file.why
-                              : "; the terrain of the settings " + cur + " cannot serve: " + file.why);
-    }
-    return r;
-}
-
 // The console frame of a flight in the log.
 void frame_in_log(const std::string& name) {
     log_message_f("\"\"");
@@ -468,297 +196,6 @@ void frame_in_log(const std::string& name) {
     log_message_f("\"\"");
     log_message_f("\"" + name + "\"");
     log_message_f("\"\"");
-}
-
-// Reads the track flight.file into the flight. On with its terrain file (the landscape's), or stopped
-// when the load ends here. A third-generation landscape's own airspace file stands in for the settings'
-// for this flight (kept in `landscape_airspace`).
-StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
-                       std::optional<LandscapeAirspace>& landscape_airspace) {
-    const std::string& infile = flight.file;
-    const FtrHeader header = read_ftr_header(infile);
-    const int32_t npts = header.npts;
-    if (npts <= 0) {
-        return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
-    }
-    const int32_t gen = inst00.condor_version;
-    if (!generation_installed(gen)) {
-        // No landscapes folder of that generation: nothing of the landscape can be found. The track is
-        // let go before its fixes: nothing after the header is read.
-        const std::string why = landscape_not_installed(s_error);
-        close_ftr_track();
-        return stopped_by(why);
-    }
-    set_landscapes_folder(gen);
-    if (gen == 3) third_generation_airspace(landscape_airspace);
-    // The landscape's files are missing: the cause of the load's end when its terrain is missing.
-    const std::string landscape_missing = check_lnd() ? std::string() : landscape_not_installed(s_error);
-    plan_wind();
-
-    flight.found.qgps_alt = true;
-    flight.found.cn = rdigc000.cn;
-    flight.found.fldate = rdigc000.fldate;
-    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(npts, verdbg00.qdbg_l_1)
-                                                   : read_ftr_fixes_304(npts, verdbg00.qdbg_l_1);
-    if (read.no_memory) {
-        const std::string why = memory_problem("Allocate pp5 failed");
-        close_ftr_track();
-        return stopped_by(why);
-    }
-    const FArray<float, 2>& pp5 = read.pp5;
-    const int32_t nrec = read.nrec;
-    read_ftr_trl();
-    if (nrec < 1) return stopped_by(no_fix(infile));
-    rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
-
-    const std::string trnf1 = landscape_file(".trn");
-    trn00c.trnfile = trnf1;
-    rguard00.qdem = false;
-    if (!file_exists(trnf1)) {
-        const std::string n = slash_safe(trnf1);
-        const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
-        return stopped_by(landscape_missing.empty() ? told : landscape_missing);
-    }
-    if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty()) return stopped_by(damaged);
-    if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
-        message(s_error, "*** Impossible to initialize coordinates conversion ***",
-                "*** Impossible d'initialiser la conversion des coordonnées ***");
-
-    // One fix per whole second: the first record of each second, records going back in time dropped.
-    const int32_t ndeb = int32_t(pp5(1, 1));
-    const int32_t nfin = int32_t(pp5(1, nrec));
-    const int64_t ntot_p = int64_t(nfin) - ndeb + 1;
-    if (ntot_p < 1)
-        return stopped_by(message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
-                                  slash_safe(infile) + "/Le dernier point précède le premier"));
-    // Room for every second from the first record to the last, but never more columns than records:
-    // no more can be kept, and a damaged time cannot ask for gigabytes.
-    const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
-    auto& pp = flight.ppsec;
-    if (!pp.allocate({0, 4}, {1, cap})) {
-        // The memory running out is the run's, wherever it runs out (the memory's status).
-        memory_problem("Allocate ppsec failed");
-        throw std::bad_alloc();
-    }
-    int32_t kept = 0;
-    int32_t last_t = 0;
-    for (int32_t r = 1; r <= nrec && kept < cap; ++r) {
-        const int32_t t = int32_t(pp5(1, r));
-        if (kept > 0 && t <= last_t) continue;
-        ++kept;
-        last_t = t;
-        pp(0, kept) = float(t);
-        for (int row = 1; row <= 4; ++row) pp(row, kept) = pp5(row + 1, r);
-    }
-    flight.ntot = int32_t(std::min<int64_t>(ntot_p, kept));
-
-    for (int32_t k = 0; k <= std::min(rd_fpl_0.nb_wp - 1, maxtp); ++k) {
-        rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
-        rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
-        rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
-    }
-    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
-    take_plan_and_glider(flight);
-    StepOutcome on;
-    on.ok = true;
-    on.terrain = trnf1;
-    return on;
-}
-
-// Whether two frames are the same, to the bit.
-bool same_frame(const Projection& a, const Projection& b) {
-    return a.initialized == b.initialized && std::bit_cast<uint64_t>(a.orig_e) == std::bit_cast<uint64_t>(b.orig_e) &&
-           std::bit_cast<uint64_t>(a.orig_n) == std::bit_cast<uint64_t>(b.orig_n) &&
-           std::bit_cast<uint64_t>(a.n0) == std::bit_cast<uint64_t>(b.n0) &&
-           std::bit_cast<uint64_t>(a.rlon0) == std::bit_cast<uint64_t>(b.rlon0) &&
-           std::bit_cast<uint64_t>(a.raddeg) == std::bit_cast<uint64_t>(b.raddeg) &&
-           std::bit_cast<uint64_t>(a.degrad) == std::bit_cast<uint64_t>(b.degrad);
-}
-
-// When the fixes of `flight` (rows 1 and 2 in degrees) are those `ahead` projected, in the frame
-// `frame`: rows 1 and 2 take the x and y projected ahead (true). Otherwise nothing changes (false).
-bool projected_ahead(const FlightReadAhead& ahead, const Projection& frame, LoadedFlight& flight) {
-    if (!ahead.frame || !same_frame(*ahead.frame, frame) || !frame.initialized) return false;
-    auto& pp = flight.ppsec;
-    const int32_t n = flight.ntot;
-    if (n < 1 || std::size_t(n) != ahead.x.size() || !pp.allocated() || pp.lbound(1) > 1 || pp.ubound(1) < 2 ||
-        pp.lbound(2) > 1 || pp.ubound(2) < n)
-        return false;
-    for (int32_t k = 1; k <= n; ++k) {
-        const std::size_t i = std::size_t(k - 1);
-        if (std::bit_cast<uint32_t>(pp(1, k)) != std::bit_cast<uint32_t>(ahead.lat[i]) ||
-            std::bit_cast<uint32_t>(pp(2, k)) != std::bit_cast<uint32_t>(ahead.lon[i]))
-            return false;
-    }
-    for (int32_t k = 1; k <= n; ++k) {
-        pp(1, k) = ahead.x[std::size_t(k - 1)];
-        pp(2, k) = ahead.y[std::size_t(k - 1)];
-    }
-    return true;
-}
-
-// Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
-// projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
-// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
-// read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
-StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
-                            LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings) {
-    const std::string& infile = flight.file;
-    std::optional<IgcReadResult> read_before;
-    if (ahead) read_before = IgcReader::read_from(ahead->igc, infile);
-    IgcReadResult read = read_before ? std::move(*read_before) : kept.igc_reader.read(infile, rguard00.qforce_gps_a);
-    warnings = std::move(read.warnings);
-    flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
-    flight.ntot = read.nrec;
-    flight.igc_hdr = std::move(read.hdr);
-    flight.nhdr = read.nhdr;
-    flight.found = std::move(read.found);
-    flight.time_line = std::move(read.time_line);
-    auto& pp = flight.ppsec;
-    if (flight.ntot < 1) return stopped_by(no_fix(infile));
-    rguard00.qigc_condor = flight.found.qcndr;
-    if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
-
-    if (flight.found.qcndrtrk) {
-        if (!rguard02.qbatch || trimmed(kept.fplfile).empty()) {
-            if (questions == LoadQuestions::left_to_the_run) {
-                StepOutcome s;
-                s.asks = true;
-                return s;
-            }
-            kept.fplfile.clear();
-            std::string file;
-            int len = 0;
-            const std::string title = trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un plan de vol" : " : Open flight plan");
-            if (GetFileName(file, title, kept.ftrpath, "*.fpl", "FPL file (Condor)", 0, len) == 1) {
-                remove_trail_0(file);
-                kept.fplfile = trimmed(file);
-            }
-        }
-        int32_t nl = 0, ios = 0;
-        read_fpl_file(kept.fplfile, verdbg00.qdbg_l_0, qfr(), nl, ios);
-        rguard00.qigc_condor = true;
-    }
-    const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
-    TerrainInstead instead;  // the terrain of the settings could not serve: the one used instead
-
-    // With its landscape, or as a foreign IGC.
-    if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
-        if (flight.found.qcndr && !generation_installed(inst00.condor_version)) {
-            // The landscapes of another generation are no match for this flight.
-            landscape_not_installed(s_warning);
-            rguard00.qigc_condor = false;
-            trn00c.trnfile.clear();
-            rguard01.mapfile.clear();
-        } else if (check_lnd()) {
-            rguard00.qigc_condor = true;
-        } else {
-            landscape_not_installed(s_warning);
-            rguard00.qigc_condor = false;
-        }
-    } else {
-        rguard00.qigc_condor = false;
-        trn00c.trnfile = rguard01.trnf_00;
-        rguard01.mapfile = rguard01.mapf_00;
-    }
-
-    if (rguard00.qigc_condor) {
-        if (inst00.condor_version == 3) {
-            set_landscapes_folder(3);
-            third_generation_airspace(kept.landscape_airspace);
-        }
-        trn00c.trnfile = landscape_file(".trn");
-        rguard01.mapfile = landscape_file(".bmp");
-        rguard00.qdem = is_grid_name(trn00c.trnfile);
-    } else {
-        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        StepOutcome t = foreign_terrain(flight, kept.terrain_header);
-        if (!t.ok) return t;
-        instead = std::move(t.instead);
-    }
-
-    for (;;) {
-        const std::string trn = trimmed(trn00c.trnfile);
-        if (trn.empty())
-            return stopped_by(message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné"));
-        if (!file_exists(trn)) {
-            const std::string told = message(s_error, slash_safe(trn) + "/Terrain file cannot be found",
-                                             slash_safe(trn) + "/Fichier de terrain introuvable");
-            if (!rguard00.qigc_condor) return stopped_by(told);
-            rguard00.qigc_condor = false;
-            trn00c.trnfile.clear();
-            StepOutcome t = foreign_terrain(flight, kept.terrain_header);
-            if (!t.ok) return t;
-            instead = std::move(t.instead);
-            continue;
-        }
-        break;
-    }
-    const std::string trnf1 = trimmed(trn00c.trnfile);
-    float xm = 0.0f, ym = 0.0f;
-    if (const std::string damaged = tell_damaged_terrain(trnf1, kept.terrain_header); !damaged.empty())
-        return stopped_by(damaged);
-    if (utm_init(trnf1, xm, ym) != 1)
-        message(s_error, "*** Impossible to initialize coordinates conversion ***",
-                "*** Impossible d'initialiser la conversion des coordonnées ***");
-
-    // Task points.
-    const int32_t nwp = std::min(rd_fpl_0.nb_wp, maxtp + 1);
-    if (rguard00.qigc_condor || flight.found.qcndrtrk) {
-        for (int32_t k = 0; k < nwp; ++k) {
-            rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
-            rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
-            rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
-        }
-    } else {
-        for (int32_t k = 0; k < nwp; ++k) {
-            float x = 0.0f, y = 0.0f;
-            const float lat = rdigc001.wp_pp(1, k), lon = rdigc001.wp_pp(2, k);
-            if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(projection_in_force(), lat, lon, x, y);
-            rdigc001.wp_pp(1, k) = x;
-            rdigc001.wp_pp(2, k) = y;
-            rdigc001.wp_pp(3, k) = 0.0f;
-            rd_fpl_1.tpx(k) = x;
-            rd_fpl_1.tpy(k) = y;
-            rd_fpl_1.tprad(k) = 3000;
-            rd_fpl_1.tpsec(k) = 0;
-            rd_fpl_1.tpang(k) = (k == 1 || k == nwp - 1) ? 180 : 90;
-        }
-    }
-    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
-
-    // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and
-    // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
-    // degrees; everything after this point reads x and y.
-    flight_box(flight);
-    const Projection frame = projection_in_force();
-    kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
-    // Projected ahead of the turn in this frame, these very fixes: taken.
-    const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
-    for (int32_t k = 1; k <= flight.ntot && !projected; ++k) {
-        float x = 0.0f, y = 0.0f;
-        latlontoxy(frame, pp(1, k), pp(2, k), x, y);
-        if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
-            console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
-                         std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
-        pp(1, k) = x;
-        pp(2, k) = y;
-    }
-    if (ahead) {  // what was read ahead let go once taken or passed over, but the window the terrain load may take
-        std::optional<OverlapWindow> window = std::move(ahead->overlap);
-        *ahead = FlightReadAhead{};
-        ahead->overlap = std::move(window);
-    }
-
-    // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
-    if (own_plan) plan_wind();
-    else take_settings_wind(settings_wind);
-    take_plan_and_glider(flight);
-    StepOutcome on;
-    on.ok = true;
-    on.terrain = trnf1;
-    on.instead = std::move(instead);
-    return on;
 }
 
 // A time the user reads (whole seconds).
@@ -923,6 +360,7 @@ private:
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
+        wind_ = read.wind;
         instead_ = std::move(read.instead);
         return true;
     }
@@ -992,7 +430,7 @@ private:
         console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
         const OverlapWindow* window = read_ahead_ && read_ahead_->overlap ? &*read_ahead_->overlap : nullptr;
-        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache, window);
+        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache, window, wind_);
         if (read_ahead_) read_ahead_->overlap.reset();  // offered once
         if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;
@@ -1124,6 +562,7 @@ private:
     Landscape landscape_;  // the landscape the terrain load gave
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
+    SettingsWind wind_;     // the flight's wind as read, which its glide parameters take
     bool foreign_ = false;  // an IGC not read with its landscape
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;
@@ -1132,64 +571,10 @@ private:
     bool asks_ = false;  // a step stopped before a question left to the run
 };
 
-}  // namespace
+}  // namespace load_road
 
-namespace {
+using namespace load_road;
 
-// Whether `kept` holds what was found in the file `name` as it is now; when not, it is made ready for
-// this file (kept from now on only when the file was not written in the two seconds before: a file
-// system's times are coarse, and a file rewritten at the same size within one tick would look
-// unchanged).
-bool header_kept_holds(const std::string& name, TerrainHeaderKept& kept) {
-    const std::optional<FileInfo> st = file_info(name);
-    const bool stamped = st.has_value();
-    const int64_t mtime_ns = stamped ? st->mtime_ns() : 0;
-    const bool fr = qfr();
-    if (stamped && kept.valid && kept.path == name && kept.size == st->size &&
-        kept.mtime_ns == mtime_ns && kept.french == fr)
-        return true;
-    const int64_t now = now_ns();
-    std::vector<std::string> told_missing = std::move(kept.told_missing);
-    kept = TerrainHeaderKept{};
-    kept.told_missing = std::move(told_missing);
-    kept.valid = stamped && now - mtime_ns >= int64_t(2) * 1000000000;
-    kept.path = name;
-    kept.size = stamped ? st->size : 0;
-    kept.mtime_ns = mtime_ns;
-    kept.french = fr;
-    return false;
-}
-
-}  // namespace
-
-std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kept) {
-    if (header_kept_holds(name, kept) && kept.problem) {
-        log_again(kept.problem_told);
-        return *kept.problem;
-    }
-    const LogTextsKept told;
-    std::string problem = terrain_file_problem(name);
-    if (kept.valid) {
-        kept.problem = problem;
-        kept.problem_told = told.texts();
-    }
-    return problem;
-}
-
-TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept) {
-    if (header_kept_holds(name, kept) && kept.box) {
-        log_again(kept.box_told);
-        return *kept.box;
-    }
-    const LogTextsKept told;
-    TerrainBox box;
-    box.status = get_latlon_lim(name, box.lat_min, box.lat_max, box.lon_min, box.lon_max);
-    if (kept.valid) {
-        kept.box = box;
-        kept.box_told = told.texts();
-    }
-    return box;
-}
 
 bool loads_may_ask() {
     return terrain_download_configured() || (rguard00.qautowg && rguard00.qupdconf && cmndta001.nauto_upd != 0);
@@ -1269,45 +654,6 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
     return FlightLoad(out, kept, settings_wind, heard, up_to, questions, read_ahead).run(name);
 }
 
-FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const FrameKept& frame) {
-    FlightReadAhead a;
-    std::string file = trimmed(name), ext;
-    if (!flight_file_kind(file, ext) || !case_blind_compare(ext, "igc")) return a;
-    a.igc = read_igc_ahead(file, qgpsa);
-    int32_t n = 0;
-    const FArray<float, 2>* pp = a.igc.fixes(n);
-    a.frame = frame.get();
-    if (!pp || n < 1 || !a.frame || !a.frame->initialized || pp->lbound(1) > 1 || pp->ubound(1) < 2 ||
-        pp->lbound(2) > 1 || pp->ubound(2) < n) {
-        a.frame.reset();
-        return a;
-    }
-    const std::size_t count = std::size_t(n);
-    a.lat.resize(count);
-    a.lon.resize(count);
-    a.x.resize(count);
-    a.y.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t k = int32_t(i) + 1;
-        a.lat[i] = (*pp)(1, k);
-        a.lon[i] = (*pp)(2, k);
-        latlontoxy(*a.frame, a.lat[i], a.lon[i], a.x[i], a.y[i]);
-    }
-    // The working window over the terrain of the load before, for a flight that stays on it.
-    const std::optional<OverlapInputs> in = frame.overlap_inputs();
-    if (!in || pp->ubound(1) < 3) return a;
-    FArray<float, 2> fixes;
-    if (!fixes.allocate({1, 3}, {1, n})) return a;
-    for (int32_t k = 1; k <= n; ++k) {
-        fixes(1, k) = a.x[std::size_t(k - 1)];
-        fixes(2, k) = a.y[std::size_t(k - 1)];
-        fixes(3, k) = (*pp)(3, k);
-    }
-    OverlapWindow w = overlap_window(fixes, n, file, *in);
-    if (w.on_terrain) a.overlap = std::move(w);
-    return a;
-}
-
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
     const MessageJournal heard;  // what the check tells
     PendingCheck& p = r.pending;
@@ -1352,67 +698,4 @@ void note_checked_terrain(LoadResult& r, LoadMemory& kept) {
                                    : "checked over the terrain " + r.terrain + ", the flight checked before over " +
                                          kept.terrain);
     kept.terrain = r.terrain;
-}
-
-TerrainNeed terrain_need(float min_lat, float max_lat, float min_lon, float max_lon) {
-    TerrainNeed n;
-    n.fixes_min_lat = min_lat;
-    n.fixes_max_lat = max_lat;
-    n.fixes_min_lon = min_lon;
-    n.fixes_max_lon = max_lon;
-    const float mid = (min_lat + max_lat) / 2.0f * 3.1415927f / 180.0f;
-    n.lat_margin = kTerrainMarginLat;
-    n.lon_margin = kTerrainMarginLat / std::cos(mid);
-    n.min_lat = min_lat - n.lat_margin;
-    n.max_lat = max_lat + n.lat_margin;
-    n.min_lon = min_lon - n.lon_margin;
-    n.max_lon = max_lon + n.lon_margin;
-    return n;
-}
-
-bool TerrainNeed::covered_by(float latmin, float latmax, float lonmin, float lonmax) const {
-    return lonmin <= min_lon && latmin <= min_lat && max_lon <= lonmax && max_lat <= latmax;
-}
-
-namespace {
-
-// Degrees with two decimals and the hemisphere letter; `outward` rounds a lower bound down and an upper
-// bound up (by the sign of `up`), so that a terrain made to the bound written is wide enough.
-std::string degrees_text(float deg, bool lat, int up) {
-    double v = double(deg);
-    if (up > 0) v = std::ceil(v * 100.0) / 100.0;
-    if (up < 0) v = std::floor(v * 100.0) / 100.0;
-    // The rounded bound as the float the terrain's box is compared in must still be outside the need.
-    if (up > 0 && float(v) < deg) v += 0.01;
-    if (up < 0 && float(v) > deg) v -= 0.01;
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f°%c", std::fabs(v), lat ? (v < 0.0 ? 'S' : 'N') : (v < 0.0 ? 'W' : 'E'));
-    return b;
-}
-
-// A margin in degrees, rounded up to two decimals, in the language's decimal sign.
-std::string margin_text(float deg, bool french) {
-    double v = std::ceil(double(deg) * 100.0) / 100.0;
-    if (float(v) < deg) v += 0.01;
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    std::string t = b;
-    if (french) t[t.find('.')] = ',';
-    return t + "°";
-}
-
-}  // namespace
-
-std::string terrain_need_text(const TerrainNeed& n, bool french) {
-    const std::string fixes = degrees_text(n.fixes_min_lat, true, 0) + " - " + degrees_text(n.fixes_max_lat, true, 0) +
-                              ", " + degrees_text(n.fixes_min_lon, false, 0) + " - " +
-                              degrees_text(n.fixes_max_lon, false, 0);
-    const std::string need = degrees_text(n.min_lat, true, -1) + " - " + degrees_text(n.max_lat, true, 1) + ", " +
-                             degrees_text(n.min_lon, false, -1) + " - " + degrees_text(n.max_lon, false, 1);
-    return french ? "Les points du vol couvrent " + fixes + " ; un terrain doit couvrir " + need +
-                        " : cette zone avec 30 km de marge de chaque côté (" + margin_text(n.lat_margin, true) +
-                        " de latitude, " + margin_text(n.lon_margin, true) + " de longitude)"
-                  : "The flight's fixes span " + fixes + "; a terrain must cover " + need +
-                        ": that area with 30 km to spare on each side (" + margin_text(n.lat_margin, false) +
-                        " of latitude, " + margin_text(n.lon_margin, false) + " of longitude)";
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "shared/projection_records.hpp"
@@ -61,12 +62,12 @@ void inverse(const Projection& u, double rx, double ry, double& rlat, double& rl
 }
 
 // Fits the frame of a latitude/longitude grid (box lat1..lat2, lon1..lon2, ncol columns) inside
-// its box, with edges stepped by 90 m. Needs a frame with zero origin. False when an edge is not
-// found within kMaxEdgeSteps steps.
-bool fit_grid_frame(double lat1, double lat2, double lon1, double lon2, int32_t ncol, float& rxm, float& rym) {
+// its box, with edges stepped by 90 m: from the frame f of the box's zone with zero origin, its
+// origin and its width and height. False when an edge is not found within kMaxEdgeSteps steps.
+bool fit_grid_frame(double lat1, double lat2, double lon1, double lon2, int32_t ncol, UtmFrame& f) {
     const double dlon = (lon2 - lon1) / ncol;
-    const bool north = utm000.zlat != "S";
-    const Projection p = projection_in_force();
+    const bool north = f.zlat != 'S';
+    const Projection p = f.projection;
     auto lon_at = [&p](float x, float y) {
         float la = 0, lo = 0;
         xytolatlon(p, x, y, la, lo);
@@ -122,11 +123,13 @@ bool fit_grid_frame(double lat1, double lat2, double lon1, double lon2, int32_t 
     }
     const float y_bottom = north ? y_c : y_o;
     const float y_top = north ? y_o : y_c;
-    utm000.orig_e = -double(x_east);
-    utm000.orig_n = double(y_bottom);
-    rxm = 90.0f * std::trunc((x_west - x_east) / 90.0f);
-    rym = 90.0f * std::trunc((y_top - y_bottom) / 90.0f);
+    f.projection.orig_e = -double(x_east);
+    f.projection.orig_n = double(y_bottom);
+    const float rxm = 90.0f * std::trunc((x_west - x_east) / 90.0f);
+    const float rym = 90.0f * std::trunc((y_top - y_bottom) / 90.0f);
     if (!(rxm >= 0.0f) || !(rym >= 0.0f)) return false;
+    f.xmax = rxm;
+    f.ymax = rym;
     return true;
 }
 
@@ -226,61 +229,106 @@ void utm_forget() {
 
 namespace {
 
-void set_zone(const UtmSource& src, int32_t zone, char zlat) {
-    utm000.raddeg = 57.29577951308232;
-    utm000.degrad = 0.017453292519943295;
-    utm001.initialized = true;
-    utm000.source = src;
-    utm000.nzon = zone;
-    utm000.zlat = std::string(1, zlat);
-    utm000.rlon0 = 6.0 * zone - 183.0;
-    utm000.n0 = zlat == 'S' ? 10000000.0 : 0.0;
+// The frame of the zone and hemisphere, its origin at the zone's false origin, from the source src.
+UtmFrame zone_frame(const UtmSource& src, int32_t zone, char zlat) {
+    UtmFrame f;
+    Projection& p = f.projection;
+    p.raddeg = 57.29577951308232;
+    p.degrad = 0.017453292519943295;
+    p.initialized = true;
+    p.rlon0 = 6.0 * zone - 183.0;
+    p.n0 = zlat == 'S' ? 10000000.0 : 0.0;
+    f.source = src;
+    f.nzon = zone;
+    f.zlat = zlat;
+    return f;
 }
 
 }  // namespace
 
+UtmFrame utm_frame_trn(const UtmSource& src, float xmax, float ymax, float orig_e, float orig_n, float orien,
+                       int32_t zone, char zlat) {
+    console_free("utm_init " + src.name);
+    UtmFrame f = zone_frame(src, zone, zlat);
+    f.projection.orig_e = orig_e;
+    f.projection.orig_n = orig_n;
+    f.ori = orien;
+    f.xmax = xmax;
+    f.ymax = ymax;
+    return f;
+}
+
+std::optional<UtmFrame> utm_frame_grid(const UtmSource& src, double latmin, double latmax, double lonmin,
+                                       double lonmax, int32_t ncol, int32_t zone, char zlat) {
+    console_free("utm_init " + src.name);
+    UtmFrame f = zone_frame(src, zone, zlat);
+    if (!fit_grid_frame(latmin, latmax, lonmin, lonmax, ncol, f)) {
+        log_message_f("UTM unable to read " + src.name);
+        return std::nullopt;
+    }
+    f.ori = 90.0f;
+    const float rxm = float(f.xmax), rym = float(f.ymax);
+    const float cx[4] = {0.0f, rxm, rxm, 0.0f};
+    const float cy[4] = {0.0f, 0.0f, rym, rym};
+    for (int k = 0; k < 4; ++k) {
+        float la = 0, lo = 0;
+        xytolatlon(f.projection, cx[k], cy[k], la, lo);
+        console_free(decimals_text(cx[k], 6) + " " + decimals_text(cy[k], 6) + " " + decimals_text(la, 6) + " " +
+                     decimals_text(lo, 6));
+    }
+    console_free(decimals_text(rxm, 6) + " " + decimals_text(rym, 6));
+    console_free("UTM_INIT " + decimals_text(f.projection.orig_e, 6) + " " + decimals_text(f.projection.orig_n, 6) +
+                 " " + decimals_text(f.xmax, 6) + " " + decimals_text(f.ymax, 6) + " " + std::to_string(f.nzon) + " " +
+                 decimals_text(f.projection.rlon0, 6) + " " + std::string(1, f.zlat));
+    return f;
+}
+
+void utm_set(const UtmFrame& f) {
+    const Projection& p = f.projection;
+    utm000.raddeg = p.raddeg;
+    utm000.degrad = p.degrad;
+    utm000.rlon0 = p.rlon0;
+    utm000.n0 = p.n0;
+    utm000.orig_e = p.orig_e;
+    utm000.orig_n = p.orig_n;
+    utm000.nzon = f.nzon;
+    utm000.zlat = std::string(1, f.zlat);
+    utm000.ori = f.ori;
+    utm000.xmax = f.xmax;
+    utm000.ymax = f.ymax;
+    utm000.source = f.source;
+    utm001.initialized = p.initialized;
+}
+
+std::optional<UtmFrame> utm_frame_in_force() {
+    if (!utm001.initialized) return std::nullopt;
+    UtmFrame f;
+    f.projection = projection_in_force();
+    f.xmax = utm000.xmax;
+    f.ymax = utm000.ymax;
+    f.ori = utm000.ori;
+    f.nzon = utm000.nzon;
+    f.zlat = utm000.zlat.empty() ? ' ' : utm000.zlat[0];
+    f.source = utm000.source;
+    return f;
+}
+
 int32_t utm_init_trn(const UtmSource& src, float xmax, float ymax, float orig_e, float orig_n, float orien,
                      int32_t zone, char zlat) {
-    console_free("utm_init " + src.name);
-    set_zone(src, zone, zlat);
-    utm000.orig_e = orig_e;
-    utm000.orig_n = orig_n;
-    utm000.ori = orien;
-    utm000.xmax = xmax;
-    utm000.ymax = ymax;
+    utm_set(utm_frame_trn(src, xmax, ymax, orig_e, orig_n, orien, zone, zlat));
     return 1;
 }
 
 int32_t utm_init_grid(const UtmSource& src, double latmin, double latmax, double lonmin, double lonmax, int32_t ncol,
                       int32_t zone, char zlat, float& rxm, float& rym) {
-    console_free("utm_init " + src.name);
-    set_zone(src, zone, zlat);
-    utm000.orig_e = 0.0;
-    utm000.orig_n = 0.0;
-    float fx = 0, fy = 0;
-    if (!fit_grid_frame(latmin, latmax, lonmin, lonmax, ncol, fx, fy)) {
-        log_message_f("UTM unable to read " + src.name);
+    const std::optional<UtmFrame> f = utm_frame_grid(src, latmin, latmax, lonmin, lonmax, ncol, zone, zlat);
+    if (!f) {
         utm_forget();
         return 0;
     }
-    rxm = fx;
-    rym = fy;
-    utm000.xmax = rxm;
-    utm000.ymax = rym;
-    utm000.ori = 90.0f;
-    const float cx[4] = {0.0f, rxm, rxm, 0.0f};
-    const float cy[4] = {0.0f, 0.0f, rym, rym};
-    const Projection p = projection_in_force();
-    for (int k = 0; k < 4; ++k) {
-        float la = 0, lo = 0;
-        xytolatlon(p, cx[k], cy[k], la, lo);
-        console_free(decimals_text(cx[k], 6) + " " + decimals_text(cy[k], 6) + " " + decimals_text(la, 6) + " " +
-                     decimals_text(lo, 6));
-    }
-    console_free(decimals_text(rxm, 6) + " " + decimals_text(rym, 6));
-    console_free("UTM_INIT " + decimals_text(utm000.orig_e, 6) + " " + decimals_text(utm000.orig_n, 6) + " " +
-                 decimals_text(utm000.xmax, 6) + " " + decimals_text(utm000.ymax, 6) + " " +
-                 std::to_string(utm000.nzon) + " " + decimals_text(utm000.rlon0, 6) + " " + utm000.zlat);
+    utm_set(*f);
+    rxm = float(f->xmax);
+    rym = float(f->ymax);
     return 1;
 }
 

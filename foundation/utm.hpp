@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,28 @@ int32_t utm_init_trn(const UtmSource& src, float xmax, float ymax, float orig_e,
 // set up, 0 when no frame fits (the frame is then forgotten).
 int32_t utm_init_grid(const UtmSource& src, double latmin, double latmax, double lonmin, double lonmax, int32_t ncol,
                       int32_t zone, char zlat, float& rxm, float& rym);
+// A frame set up, as a value: its projection (initialized), its width and height (m), the orientation
+// of a .trn header (90 for a grid), its zone and hemisphere letter, and the terrain file it was set up
+// from. The frame functions below compute it and write nothing; utm_set puts one in force.
+struct UtmFrame {
+    Projection projection;
+    double xmax = 0.0, ymax = 0.0;
+    float ori = 0.0f;
+    int32_t nzon = 0;
+    char zlat = 'N';
+    UtmSource source;
+};
+// The frame of a .trn terrain, from its header values (as utm_init_trn).
+UtmFrame utm_frame_trn(const UtmSource& src, float xmax, float ymax, float orig_e, float orig_n, float orien,
+                       int32_t zone, char zlat);
+// The frame of a latitude/longitude grid (as utm_init_grid); none when no frame fits.
+std::optional<UtmFrame> utm_frame_grid(const UtmSource& src, double latmin, double latmax, double lonmin,
+                                       double lonmax, int32_t ncol, int32_t zone, char zlat);
+// Puts the frame f in force (utm000 / utm001): what projection_in_force and the map window read.
+void utm_set(const UtmFrame& f);
+// The frame in force, as a value (none when no frame is set up).
+std::optional<UtmFrame> utm_frame_in_force();
+
 // Forgets the frame (latlontoxy and xytolatlon then refuse).
 void utm_forget();
 

@@ -67,6 +67,8 @@ struct GlideParams {
 // The glide parameters of the working glide ratio fcalc with the margins and the wind in force
 // (loca00, rguard00.qwind).
 GlideParams glide_params(float fcalc);
+// The same with the wind given (m/s in the landscape frame; `qwind`: a wind is on), not the one in force.
+GlideParams glide_params(float fcalc, float wnd_x, float wnd_y, bool qwind);
 // The same with the working glide ratio the last terrain load chose (loca00.fcalc).
 GlideParams glide_params_in_force();
 

@@ -88,16 +88,18 @@ void reset_shared_state() {
     clear(unitc);
 }
 
-GlideParams glide_params(float fcalc) {
+GlideParams glide_params(float fcalc) { return glide_params(fcalc, loca00.wnd_x, loca00.wnd_y, rguard00.qwind); }
+
+GlideParams glide_params(float fcalc, float wnd_x, float wnd_y, bool qwind) {
     GlideParams g;
     g.fcalc = fcalc;
     g.fcalc_inv = 1.0f / fcalc;
     g.sfty_g = loca00.sfty_g;
     g.sfty_h = loca00.sfty_h;
     g.vtrans = loca00.vtrans;
-    g.wnd_x = loca00.wnd_x;
-    g.wnd_y = loca00.wnd_y;
-    g.qwind = rguard00.qwind;
+    g.wnd_x = wnd_x;
+    g.wnd_y = wnd_y;
+    g.qwind = qwind;
     return g;
 }
 

@@ -39,50 +39,15 @@
 #include "terrain/map_overlap.hpp"
 #include "terrain/read_dir.hpp"
 #include "terrain/read_trn.hpp"
+#include "terrain/working_glide.hpp"
 
 namespace {
 
-constexpr const char* kPolarTable = "Polars_data.txt";
-
-// The working glide ratio of -f:GR (0: none given).
-float g_command_line_ratio = 0.0f;
-// The missing polar table has been reported in this run.
-bool g_polar_table_missing_told = false;
-
-bool regular_file(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
-}
-
-// The folders the polar table is looked for in, in order (settings folder, beside the program or in
-// its installed data folder, the current folder), without repeats.
-std::vector<std::string> polar_table_folders() {
-    std::vector<std::string> folders;
-    auto add = [&](const std::string& f) {
-        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
-    };
-    add(settings_folder());
-    add(cmndta000.app_path);
-    // An installed program's data folder, share/rangeguard/ beside its bin/.
-    const std::string shared = installed_data_folder();
-    std::error_code ec;
-    if (!shared.empty() && std::filesystem::is_directory(shared, ec)) add(shared);
-    add("");
-    return folders;
-}
-
-// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain, and
-// the polar table is refreshed and read by the settings and the polar routines: the application
-// installs all three (without them no table is gathered and Working_L/D serves every glider).
+// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain: the
+// application installs it (without it no table is gathered).
 get_lz_fn get_lz_hook = nullptr;
-polar_refresh_fn polar_refresh_hook = nullptr;
-polar_read_fn polar_read_hook = nullptr;
 
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
+std::string num(double v) { return terrain_num(v); }
 
 LandingFieldsRead call_get_lz(const Landscape& land, const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
@@ -106,88 +71,6 @@ void error_open(const std::string& name) { error_message_rgd(1, "open error " + 
 void error_unusable(const std::string& name, const std::string& why) {
     error_message_rgd(1, (cmndta001.qfr ? "Fichier de terrain inutilisable : " : "Unusable terrain file: ") +
                              slash_safe(name) + "/" + why);
-}
-
-// The table is missing: said once per run, with the glide ratio used instead.
-void polar_table_missing(float used) {
-    console_free(std::string(kPolarTable) + " not found");
-    if (g_polar_table_missing_told) return;
-    g_polar_table_missing_told = true;
-    std::string where;
-    for (const std::string& f : polar_table_folders()) {
-        std::error_code ec;
-        const std::string shown = f.empty() ? std::filesystem::current_path(ec).string() + "/" : f;
-        where += "/  " + slash_safe(shown);
-    }
-    char ld[32];
-    std::snprintf(ld, sizeof ld, "%.1f", double(used));
-    error_message_rgd(s_warning, cmndta001.qfr
-        ? "Table des polaires " + std::string(kPolarTable) + " introuvable, cherchée dans :" + where +
-              "/La finesse de travail des réglages (Working_L\\/D = " + ld + ") sert pour tous les planeurs"
-        : "Glider polar table " + std::string(kPolarTable) + " not found; looked for in:" + where +
-              "/The working glide ratio of the settings (Working_L\\/D = " + ld + ") is used for every glider");
-}
-
-// Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
-// for it and the flight comes from the simulator (or its own IGC); else the configured ratio. Chosen
-// once per load: the ratio goes to loca00.fcalc (the reports and the settings show it) and, with the
-// margins and the wind in force, into the glide parameters of the load. What of the polar table it
-// could not take comes back with them: the table's refresh that failed, and a table found that gives
-// no polar for the glider (Working_L/D is then used).
-struct WorkingGlide {
-    GlideParams glide;
-    std::vector<Shortfall> shortfalls;
-};
-WorkingGlide set_working_glide_ratio() {
-    WorkingGlide out;
-    loca00_t& l = loca00;
-    float f = l.fcalc_igc;
-    if (rguard00.qset_f && g_command_line_ratio > 0.0f) {
-        f = g_command_line_ratio;
-        console_free("Working L/D from the command line " + num(f));
-    } else if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
-        if (polar_refresh_hook)
-            if (std::optional<Shortfall> lost = polar_refresh_hook()) out.shortfalls.push_back(std::move(*lost));
-        int32_t istat = 0;
-        const std::string table = polar_table_file();
-        const std::string glider(trim_trailing_blanks(ggg001.glider));
-        if (!table.empty()) {
-            console_free(table + " " + glider);
-            istat = polar_read_hook ? polar_read_hook(table, glider) : 0;
-            console_free(std::to_string(istat) + " " + table + " " + glider);
-            if (istat == -1)
-                log_message_f("\"" + std::string(cmndta001.qfr ? "Planeur absent de la table des polaires : "
-                                                                 : "Glider not in the polar table: ") +
-                              glider + " (" + table + "), Working_L/D\"");
-            if (istat != 1) {
-                char ld[32];
-                std::snprintf(ld, sizeof ld, "%.1f", double(f));
-                std::string used = ld;
-                if (cmndta001.qfr) subs_dot_comma(used);
-                const std::string named = "\"" + glider + "\"";
-                out.shortfalls.push_back(
-                    {table, cmndta001.qfr
-                                ? (istat == -1 ? "planeur " + named + " absent de la table"
-                                               : "pas de polaire utilisable pour le planeur " + named) +
-                                      " : la finesse de travail des réglages (Working_L/D = " + used + ") sert"
-                                : (istat == -1 ? "glider " + named + " not in the table"
-                                               : "no usable polar for glider " + named) +
-                                      ": the working glide ratio of the settings (Working_L/D = " + used +
-                                      ") is used"});
-            }
-        } else {
-            polar_table_missing(f);
-        }
-        if (istat == 1) {
-            const float fp = gggpol.fmax_00 * l.fcoeff;
-            console_free(num(gggpol.fmax_00) + " " + num(l.fcoeff) + " " + num(fp));
-            // A polar without a usable best glide ratio leaves the configured one.
-            if (fp > 0.0f && std::isfinite(fp)) f = fp;
-        }
-    }
-    l.fcalc = f;
-    out.glide = glide_params(f);
-    return out;
 }
 
 // The loaded grid of a .DEM or .asc, in file order (north row first); g(c, r) with c from the west
@@ -736,42 +619,6 @@ get_lz_fn set_get_lz_hook(get_lz_fn f) {
     return prev;
 }
 
-polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f) {
-    polar_refresh_fn prev = polar_refresh_hook;
-    polar_refresh_hook = f;
-    return prev;
-}
-
-polar_read_fn set_polar_read_hook(polar_read_fn f) {
-    polar_read_fn prev = polar_read_hook;
-    polar_read_hook = f;
-    return prev;
-}
-
-std::string polar_table_refresh_folder() {
-    // Where the table is found when that folder may be written, else the settings folder (beside a
-    // portable program), where it is looked for first. An installed copy writes only the user's
-    // folders: its table is refreshed in the settings folder, whoever may write share/rangeguard/.
-    const std::string found = polar_table_file();
-    if (!found.empty() && program_copy_kind() == CopyKind::portable) {
-        const std::string f = found.substr(0, found.size() - std::strlen(kPolarTable));
-        if (folder_writable(f.empty() ? "." : f)) return f;
-    }
-    return settings_folder();
-}
-
-std::string polar_table_file() {
-    for (const std::string& f : polar_table_folders())
-        if (regular_file(f + kPolarTable)) return f + kPolarTable;
-    return {};
-}
-
-void forget_polar_table_warning() { g_polar_table_missing_told = false; }
-
-void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f && std::isfinite(gr) ? gr : 0.0f; }
-
-std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des planeurs" : "Glider data"; }
-
 int32_t geogra() { return geogra_flight(LoadedFlight{}).result; }
 
 Landscape landscape_in_force() {
@@ -784,105 +631,63 @@ int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
     return load.result;
 }
 
-// The terrain load, keeping its grids in `kept` for the next load (nothing kept without it).
-static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept,
-                               const OverlapWindow* ahead = nullptr) {
-    TerrainLoad out;
-    // The load works on its own terrain, window and rectangles (from those of the records) and grid;
-    // the landscape is made of them, and the records take them at the end.
-    trn001_t t = trn001;
-    trn002_t rects = trn002;
-    std::shared_ptr<FArray<float, 2>> zp = std::make_shared<FArray<float, 2>>();
-    const std::string trnfile(trim_trailing_blanks(trn00c.trnfile));
-    bool landscape_taken = false;
-    // The landscape as loaded, taken once the grid and the window are complete.
-    const auto take_landscape = [&]() -> const Landscape& {
-        out.landscape = landscape_of(trnfile, t, rects, zp, projection_in_force());
-        landscape_taken = true;
-        return out.landscape;
-    };
-    const auto ended = [&out, &landscape_taken, &take_landscape](int32_t result) {
-        out.result = result;
-        if (result == 1 && !landscape_taken) take_landscape();
-        return std::move(out);
-    };
-    GlideParams& glide = out.glide;
-    const float t0 = elapsed_time();
-    // The window's old grid goes back before the new one is made.
-    altitude.zp.deallocate();
-    altitude.zp_mx5.deallocate();
-    const RecordsAtEnd records{t, rects, zp};
-    const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
-    if (verdbg00.qdbg_l_0 && flight_load) {
-        console_free("Terrain " + trnfile);
-        const auto& pp = flight.ppsec;
-        const bool rows = pp.allocated() && pp.lbound(1) <= 0 && pp.ubound(1) >= 3;
-        const int32_t n = rows ? std::min(flight.ntot, pp.ubound(2)) : 0;
-        for (int32_t k : {1, 2, n - 1, n}) {
-            if (k < 1 || k > n) continue;
-            console_free(std::to_string(k) + " " + num(pp(0, k)) + " " + num(pp(1, k)) + " " + num(pp(2, k)) + " " +
-                         num(pp(3, k)));
-        }
-    }
+namespace {
 
-    // A terrain run (-chk, -trn, a map image) checks no flight: no glider, no polar table.
-    if (flight_load) {
-        WorkingGlide working = set_working_glide_ratio();
-        glide = working.glide;
-        out.polar_shortfalls = std::move(working.shortfalls);
-    } else {
-        loca00.fcalc = loca00.fcalc_igc;
-        glide = glide_params(loca00.fcalc);
-    }
-
-    float rxm = 0.0f, rym = 0.0f;
-    const int32_t utm_ok = utm_init(trnfile, rxm, rym);
-    console_free(num(rxm) + " " + num(rym));
-    rguard00.qasc = false;
-
-    // Header: that of the grid kept from an earlier flight when the file is the same.
-    enum class Kind { trn, dem, asc } kind;
+// The kind of a terrain file, by its extension, and its header.
+enum class TerrainKind { trn, dem, asc };
+struct TerrainHeader {
+    TerrainKind kind = TerrainKind::trn;
     trn_header_t th;
     dem_header_t dh;
     asc_header_t ah;
+    FileStamp stamp;  // the file as it was when its header was read
+};
+
+// The header of the terrain file: that of the grid kept from an earlier flight when the file is the
+// same, else read. None when the file cannot serve (told).
+std::optional<TerrainHeader> terrain_header(const std::string& trnfile, TerrainCache::Kept* kept) {
+    TerrainHeader h;
     std::string why;
     int32_t st = 0;
     if (kept) take_grid_ahead(*kept);
-    const FileStamp stamp = stamp_of(trnfile);
-    const bool kept_trn = kept && kept->trn.valid && stamp.ok && kept->trn.stamp == stamp;
-    const bool kept_grid = kept && kept->grid.valid && stamp.ok && kept->grid.stamp == stamp;
+    h.stamp = stamp_of(trnfile);
+    const bool kept_trn = kept && kept->trn.valid && h.stamp.ok && kept->trn.stamp == h.stamp;
+    const bool kept_grid = kept && kept->grid.valid && h.stamp.ok && kept->grid.stamp == h.stamp;
     if (has_trn_ext(trnfile)) {
-        kind = Kind::trn;
-        if (kept_trn) th = kept->trn.h;
-        else st = read_trn_header(trnfile, th, &why);
+        h.kind = TerrainKind::trn;
+        if (kept_trn) h.th = kept->trn.h;
+        else st = read_trn_header(trnfile, h.th, &why);
     } else if (has_dem_ext(trnfile)) {
-        kind = Kind::dem;
-        if (kept_grid && kept->grid.dem) dh = kept->grid.dh;
-        else st = read_dem_header(trnfile, dh, &why);
+        h.kind = TerrainKind::dem;
+        if (kept_grid && kept->grid.dem) h.dh = kept->grid.dh;
+        else st = read_dem_header(trnfile, h.dh, &why);
     } else if (has_asc_ext(trnfile)) {
-        kind = Kind::asc;
-        if (kept_grid && !kept->grid.dem) ah = kept->grid.ah;
-        else st = read_asc_header(trnfile, ah, false, &why);
+        h.kind = TerrainKind::asc;
+        if (kept_grid && !kept->grid.dem) h.ah = kept->grid.ah;
+        else st = read_asc_header(trnfile, h.ah, false, &why);
         rguard00.qasc = true;
     } else {
         error_unusable(trnfile, cmndta001.qfr ? "type de fichier inconnu" : "unknown file type");
-        return ended(0);
+        return std::nullopt;
     }
     if (st == trn_bad_header || st == asc_missing_keys || st == trn_read_end) {
         if (st == asc_missing_keys) why = "ncols, nrows, xllcorner, yllcorner, cellsize";
         if (st == trn_read_end) why = cmndta001.qfr ? "en-tête incomplet" : "header incomplete";
         error_unusable(trnfile, why);
-        return ended(0);
+        return std::nullopt;
     }
     if (st != 0) {
         error_open(trnfile);
-        return ended(0);
+        return std::nullopt;
     }
-    if (utm_ok != 1) {
-        error_unusable(trnfile, cmndta001.qfr ? "projection impossible" : "no projection for its box");
-        return ended(0);
-    }
-    if (kind == Kind::trn) {
+    return h;
+}
+
+// The terrain's sizes and cells in t from its header and the frame's width and height (rxm, rym).
+// False when a latitude/longitude grid would be resampled onto too many cells (told).
+bool size_terrain(const TerrainHeader& h, const std::string& trnfile, float rxm, float rym, trn001_t& t) {
+    if (h.kind == TerrainKind::trn) {
+        const trn_header_t& th = h.th;
         t.ni_trn = t.ni_scn = th.lng;
         t.nj_trn = t.nj_scn = th.larg;
         t.rew = std::fabs(th.rew);
@@ -893,20 +698,20 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     } else {
         double lonmin, latmin, dl;
         int32_t ncol, nrow;
-        if (kind == Kind::dem) {
-            lonmin = dh.lonmin;
-            latmin = dh.latmin;
-            dl = dh.dlatlon;
-            ncol = dh.lng;
-            nrow = dh.larg;
-            t.lonmax = float(dh.lonmax);
-            t.latmax = float(dh.latmax);
+        if (h.kind == TerrainKind::dem) {
+            lonmin = h.dh.lonmin;
+            latmin = h.dh.latmin;
+            dl = h.dh.dlatlon;
+            ncol = h.dh.lng;
+            nrow = h.dh.larg;
+            t.lonmax = float(h.dh.lonmax);
+            t.latmax = float(h.dh.latmax);
         } else {
-            lonmin = ah.lonmin;
-            latmin = ah.latmin;
-            dl = ah.dlatlon;
-            ncol = ah.lng;
-            nrow = ah.larg;
+            lonmin = h.ah.lonmin;
+            latmin = h.ah.latmin;
+            dl = h.ah.dlatlon;
+            ncol = h.ah.lng;
+            nrow = h.ah.larg;
             t.lonmax = float(lonmin + dl * ncol);
             t.latmax = float(latmin + dl * nrow);
         }
@@ -918,107 +723,219 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         t.nj_trn = nrow;
         t.ni_scn = nint(rxm / 90.0f);
         t.nj_scn = nint(rym / 90.0f);
-        console_free((kind == Kind::dem ? "DEM " : "ASC ") + num(rxm) + " " + std::to_string(t.ni_scn) + " " +
-                     num(rym) + " " + std::to_string(t.nj_scn));
+        console_free((h.kind == TerrainKind::dem ? "DEM " : "ASC ") + num(rxm) + " " + std::to_string(t.ni_scn) +
+                     " " + num(rym) + " " + std::to_string(t.nj_scn));
         if (int64_t(t.ni_scn) * int64_t(t.nj_scn) > max_resampled_cells) {
             error_unusable(trnfile, std::to_string(t.ni_scn) + " x " + std::to_string(t.nj_scn) + " cells of 90 m");
-            return ended(0);
+            return false;
         }
     }
     t.dxy = std::min(t.rew, t.rns);
     t.x_scn_mx = rxm;
     t.y_scn_mx = rym;
+    return true;
+}
 
-    // Window.
-    if (rguard00.qcheck_cup) {
-        t.xmin_r = t.ymin_r = 0.0f;
-        t.xmax_r = t.x_scn_mx;
-        t.ymax_r = t.y_scn_mx;
-        rects.qrect.fill(true);
-        const float w = t.x_scn_mx, h = t.y_scn_mx;
-        const float ddm = std::max(w, h) / 30.0f;
-        rects.nx_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(w / ddm), 2, 30) : 2;
-        rects.ny_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(h / ddm), 2, 30) : 2;
-        rects.dx_rect = w / float(rects.nx_rect);
-        rects.dy_rect = h / float(rects.ny_rect);
-        // The whole terrain, in its own cells (90 m cells for a resampled grid).
-        t.i_00 = t.j_00 = 1;
-        t.ni_00 = t.ni_scn;
-        t.nj_00 = t.nj_scn;
+// A landing-field check (-chk) works on the whole terrain: its window and rectangles.
+void whole_terrain_window(trn001_t& t, trn002_t& rects) {
+    t.xmin_r = t.ymin_r = 0.0f;
+    t.xmax_r = t.x_scn_mx;
+    t.ymax_r = t.y_scn_mx;
+    rects.qrect.fill(true);
+    const float w = t.x_scn_mx, h = t.y_scn_mx;
+    const float ddm = std::max(w, h) / 30.0f;
+    rects.nx_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(w / ddm), 2, 30) : 2;
+    rects.ny_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(h / ddm), 2, 30) : 2;
+    rects.dx_rect = w / float(rects.nx_rect);
+    rects.dy_rect = h / float(rects.ny_rect);
+    // The whole terrain, in its own cells (90 m cells for a resampled grid).
+    t.i_00 = t.j_00 = 1;
+    t.ni_00 = t.ni_scn;
+    t.nj_00 = t.nj_scn;
+}
+
+// The working window of the flight and its rectangles: taken from the window computed ahead when it
+// serves, else computed (map_overlap). Its result (map_overlap's: 1 set; 0 or -1 the load ends with it,
+// `out` then saying why the flight is left without a terrain).
+int32_t flight_window(const LoadedFlight& flight, const OverlapWindow* ahead, const std::string& trnfile, trn001_t& t,
+                      trn002_t& rects, TerrainLoad& out) {
+    console_free("CALL map_overlap");
+    const bool plain = !(rguard02.qgentrn || rguard02.qgenmap);  // a window around the flight's fixes
+    if (plain) out.overlap_from = overlap_inputs(t);
+    out.overlap_ahead_taken =
+        plain && ahead && ahead->on_terrain && overlap_window_serves(*ahead, flight, *out.overlap_from);
+    if (out.overlap_ahead_taken) take_overlap_window(*ahead, t, rects);
+    const OverlapResult r =
+        out.overlap_ahead_taken ? OverlapResult{1, false, false} : map_overlap_result(flight, t, rects);
+    if (r.result <= 0) {
+        // Declined, the download leaves the flight without a terrain that covers it.
+        if (r.download_declined)
+            out.why = cmndta001.qfr ? "le vol sort du terrain " + trnfile + " et le téléchargement a été refusé"
+                                    : "the flight leaves the terrain " + trnfile + " and the download was declined";
+        out.question_unanswered = r.question_unanswered;
+    }
+    return r.result;
+}
+
+// The window's elevations of a .trn into zp (allocated here). False when the file cannot be read
+// (told); the memory running out throws.
+bool load_trn_grid(const std::string& trnfile, const TerrainHeader& h, bool flight_load, TerrainCache::Kept* kept,
+                   const trn001_t& t, FArray<float, 2>& zp) {
+    console_free("ni_scn,ni_00,i_00,nj_scn,nj_00,j_00 " + std::to_string(t.ni_scn) + " " + std::to_string(t.ni_00) +
+                 " " + std::to_string(t.i_00) + " " + std::to_string(t.nj_scn) + " " + std::to_string(t.nj_00) + " " +
+                 std::to_string(t.j_00));
+    if (!zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
+    std::string why;
+    const int32_t st = load_trn_window(trnfile, h.th, h.stamp, flight_load, kept ? &kept->trn : nullptr, t, zp, why);
+    if (st == trn_no_memory) memory_failure("Allocate Jalt failed");
+    if (st != 0) {
+        zp.deallocate();
+        error_unusable(trnfile, (cmndta001.qfr ? "lecture interrompue, " : "read stopped at ") + why);
+        return false;
+    }
+    return true;
+}
+
+// The window's elevations of a .DEM or .asc, resampled onto 90 m cells in the frame `proj`: from the
+// grid kept in `kept` when it is this file's, else read (and kept there when the file allows it). The
+// threads of its passes; none when the file cannot be read (told); the memory running out throws.
+std::optional<PassThreads> load_latlon_grid(const std::string& trnfile, const TerrainHeader& h, bool flight_load,
+                                            TerrainCache::Kept* kept, const trn001_t& t, const Projection& proj,
+                                            std::shared_ptr<FArray<float, 2>>& zp) {
+    const bool dem = h.kind == TerrainKind::dem;
+    const bool at_nodes = dem && h.dh.at_nodes;
+    const RawGrid* grid = kept ? cached_grid(kept->grid, h.stamp, dem, t.ni_trn, t.nj_trn, at_nodes) : nullptr;
+    RawGrid g;  // the grid read now, when it cannot be kept
+    if (grid) {
+        // A grid read ahead for this load is the load's own reading.
+        if (!kept->grid.ahead) console_free("Grid kept in memory: " + trnfile);
+        kept->grid.ahead = false;
     } else {
-        console_free("CALL map_overlap");
-        const bool plain = !(rguard02.qgentrn || rguard02.qgenmap);  // a window around the flight's fixes
-        if (plain) out.overlap_from = overlap_inputs(t);
-        out.overlap_ahead_taken =
-            plain && ahead && ahead->on_terrain && overlap_window_serves(*ahead, flight, *out.overlap_from);
-        if (out.overlap_ahead_taken) take_overlap_window(*ahead, t, rects);
-        const OverlapResult r =
-            out.overlap_ahead_taken ? OverlapResult{1, false, false} : map_overlap_result(flight, t, rects);
-        if (r.result <= 0) {
-            // Declined, the download leaves the flight without a terrain that covers it.
-            if (r.download_declined)
-                out.why = cmndta001.qfr ? "le vol sort du terrain " + trnfile + " et le téléchargement a été refusé"
-                                        : "the flight leaves the terrain " + trnfile + " and the download was declined";
-            out.question_unanswered = r.question_unanswered;
-            return ended(r.result);
+        if (kept) {  // the memory of the old grids goes back before the new one is read
+            kept->grid = GridCache{};
+            kept->tiles = TileCache{};
         }
+        g.ncol = t.ni_trn;
+        g.nrow = t.nj_trn;
+        g.at_nodes = at_nodes;
+        std::string why;
+        const int32_t st = dem ? read_dem_grid(trnfile, h.dh, g.v, &why) : read_asc_grid(trnfile, h.ah, g.v, &why);
+        if (st == trn_no_memory) memory_failure("Allocate JALT_2 failed");
+        if (st != 0) {
+            std::string what;
+            if (st == trn_bad_value)
+                what = (cmndta001.qfr ? "valeur qui n'est pas un entier de -32768 à 32767, "
+                                      : "value not a whole number from -32768 to 32767, ") +
+                       why;
+            else
+                what = (cmndta001.qfr ? "fichier trop court, " : "file too short, ") + why;
+            error_unusable(trnfile, what);
+            return std::nullopt;
+        }
+        grid = kept && keep_grid(kept->grid, h.stamp, dem, h.dh, h.ah, g) ? &kept->grid.grid : &g;
+    }
+    // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.
+    TileCache* tiles = flight_load && kept && kept->grid.valid ? &kept->tiles : nullptr;
+    return resample(*grid, h.stamp, dem, tiles, t, proj, zp);
+}
+
+// The glide parameters of a load: a flight's working glide ratio and what of the polar table it could
+// not take; a terrain run's (-chk, -trn, a map image) checks no flight: no glider, no polar table.
+WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind) {
+    if (flight_load) return set_working_glide_ratio(wind);
+    loca00.fcalc = loca00.fcalc_igc;
+    return WorkingGlide{glide_params_with(loca00.fcalc, wind), {}};
+}
+
+// The first and last fixes of the flight in the console, with the terrain's name (debug).
+void trace_flight_ends(const std::string& trnfile, const LoadedFlight& flight) {
+    console_free("Terrain " + trnfile);
+    const auto& pp = flight.ppsec;
+    const bool rows = pp.allocated() && pp.lbound(1) <= 0 && pp.ubound(1) >= 3;
+    const int32_t n = rows ? std::min(flight.ntot, pp.ubound(2)) : 0;
+    for (int32_t k : {1, 2, n - 1, n}) {
+        if (k < 1 || k > n) continue;
+        console_free(std::to_string(k) + " " + num(pp(0, k)) + " " + num(pp(1, k)) + " " + num(pp(2, k)) + " " +
+                     num(pp(3, k)));
+    }
+}
+
+}  // namespace
+
+// The terrain load, keeping its grids in `kept` for the next load (nothing kept without it): its
+// glide parameters, header, sizes, window and grid in turn, then the landing fields of its window.
+static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept,
+                               const OverlapWindow* ahead = nullptr,
+                               const std::optional<SettingsWind>& wind = std::nullopt) {
+    TerrainLoad out;
+    // The load works on its own terrain, window and rectangles (from those of the records) and grid;
+    // the landscape is made of them, and the records take them at the end.
+    trn001_t t = trn001;
+    trn002_t rects = trn002;
+    std::shared_ptr<FArray<float, 2>> zp = std::make_shared<FArray<float, 2>>();
+    const std::string trnfile(trim_trailing_blanks(trn00c.trnfile));
+    bool landscape_taken = false;
+    // The landscape as loaded, taken once the grid and the window are complete.
+    Projection frame;  // the frame of the terrain, set up from its header
+    const auto take_landscape = [&]() -> const Landscape& {
+        out.landscape = landscape_of(trnfile, t, rects, zp, frame);
+        landscape_taken = true;
+        return out.landscape;
+    };
+    const auto ended = [&out, &landscape_taken, &take_landscape](int32_t result) {
+        out.result = result;
+        if (result == 1 && !landscape_taken) take_landscape();
+        return std::move(out);
+    };
+    const float t0 = elapsed_time();
+    // The window's old grid goes back before the new one is made.
+    altitude.zp.deallocate();
+    altitude.zp_mx5.deallocate();
+    const RecordsAtEnd records{t, rects, zp};
+    const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
+    if (verdbg00.qdbg_l_0 && flight_load) trace_flight_ends(trnfile, flight);
+    WorkingGlide working = load_glide(flight_load, wind);
+    out.glide = working.glide;
+    out.polar_shortfalls = std::move(working.shortfalls);
+    const GlideParams& glide = out.glide;
+
+    const std::optional<UtmFrame> utm = utm_init_frame(trnfile);
+    const float rxm = utm ? float(utm->xmax) : 0.0f, rym = utm ? float(utm->ymax) : 0.0f;
+    if (utm) frame = utm->projection;
+    console_free(num(rxm) + " " + num(rym));
+    rguard00.qasc = false;
+    const std::optional<TerrainHeader> header = terrain_header(trnfile, kept);
+    if (!header) return ended(0);
+    const TerrainKind kind = header->kind;
+    if (!utm) {
+        error_unusable(trnfile, cmndta001.qfr ? "projection impossible" : "no projection for its box");
+        return ended(0);
+    }
+    if (!size_terrain(*header, trnfile, rxm, rym, t)) return ended(0);
+
+    if (rguard00.qcheck_cup) {
+        whole_terrain_window(t, rects);
+    } else {
+        const int32_t window = flight_window(flight, ahead, trnfile, t, rects, out);
+        if (window <= 0) return ended(window);
     }
     console_free("ni_trn,nj_trn " + std::to_string(t.ni_trn) + " " + std::to_string(t.nj_trn));
     console_free("ni_00,nj_00 " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00));
     console_free("QDEM,QASC " + std::string(rguard00.qdem ? "T" : "F") + " " + (rguard00.qasc ? "T" : "F"));
 
-    if (kind == Kind::trn) {
-        console_free("ni_scn,ni_00,i_00,nj_scn,nj_00,j_00 " + std::to_string(t.ni_scn) + " " + std::to_string(t.ni_00) +
-                     " " + std::to_string(t.i_00) + " " + std::to_string(t.nj_scn) + " " + std::to_string(t.nj_00) +
-                     " " + std::to_string(t.j_00));
-        if (!zp->allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
-        st = load_trn_window(trnfile, th, stamp, flight_load, kept ? &kept->trn : nullptr, t, *zp, why);
-        if (st == trn_no_memory) memory_failure("Allocate Jalt failed");
-        if (st != 0) {
-            zp->deallocate();
-            error_unusable(trnfile, (cmndta001.qfr ? "lecture interrompue, " : "read stopped at ") + why);
-            return ended(0);
-        }
+    if (kind == TerrainKind::trn) {
+        if (!load_trn_grid(trnfile, *header, flight_load, kept, t, *zp)) return ended(0);
         out.fields = call_get_lz(take_landscape(), glide);
         if (rguard00.qcheck_cup) return ended(1);
     } else {
-        const bool dem = kind == Kind::dem;
-        const bool at_nodes = dem && dh.at_nodes;
-        const RawGrid* grid = kept ? cached_grid(kept->grid, stamp, dem, t.ni_trn, t.nj_trn, at_nodes) : nullptr;
-        RawGrid g;  // the grid read now, when it cannot be kept
-        if (grid) {
-            // A grid read ahead for this load is the load's own reading.
-            if (!kept->grid.ahead) console_free("Grid kept in memory: " + trnfile);
-            kept->grid.ahead = false;
-        } else {
-            if (kept) {  // the memory of the old grids goes back before the new one is read
-                kept->grid = GridCache{};
-                kept->tiles = TileCache{};
-            }
-            g.ncol = t.ni_trn;
-            g.nrow = t.nj_trn;
-            g.at_nodes = at_nodes;
-            st = dem ? read_dem_grid(trnfile, dh, g.v, &why) : read_asc_grid(trnfile, ah, g.v, &why);
-            if (st == trn_no_memory) memory_failure("Allocate JALT_2 failed");
-            if (st != 0) {
-                std::string what;
-                if (st == trn_bad_value)
-                    what = (cmndta001.qfr ? "valeur qui n'est pas un entier de -32768 à 32767, " :
-                                            "value not a whole number from -32768 to 32767, ") + why;
-                else
-                    what = (cmndta001.qfr ? "fichier trop court, " : "file too short, ") + why;
-                error_unusable(trnfile, what);
-                return ended(0);
-            }
-            grid = kept && keep_grid(kept->grid, stamp, dem, dh, ah, g) ? &kept->grid.grid : &g;
-        }
-        // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.
-        TileCache* tiles = flight_load && kept && kept->grid.valid ? &kept->tiles : nullptr;
-        out.pass_threads = resample(*grid, stamp, dem, tiles, t, projection_in_force(), zp);
+        std::optional<PassThreads> threads =
+            load_latlon_grid(trnfile, *header, flight_load, kept, t, frame, zp);
+        if (!threads) return ended(0);
+        out.pass_threads = std::move(*threads);
     }
 
     bool trn_written = false;
-    if (rguard02.qgentrn && kind != Kind::trn) {
+    if (rguard02.qgentrn && kind != TerrainKind::trn) {
         trn_written = write_new_trn(t, *zp);
         if (trn_written) {
             get_trn_list();
@@ -1027,14 +944,14 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
             utm_init(trnfile, x, y);
         }
     }
-    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap)))
+    if (kind != TerrainKind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap)))
         out.fields = call_get_lz(take_landscape(), glide);
 
     std::string hms;
     to_hms(elapsed_time() - t0, hms, 12);
     console_free("GEOGRA " + hms);
 
-    if (kind == Kind::asc && rguard02.qdelasc && trn_written && rguard00.qgot_srtm &&
+    if (kind == TerrainKind::asc && rguard02.qdelasc && trn_written && rguard00.qgot_srtm &&
         trnfile == trim_trailing_blanks(rguard01.trnf_00))
         delete_converted_download(trnfile);
     return ended(1);
@@ -1042,6 +959,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
 
 TerrainLoad geogra_flight(const LoadedFlight& flight) { return load_terrain(flight, nullptr); }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead) {
-    return load_terrain(flight, kept.kept(), ahead);
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead,
+                          const std::optional<SettingsWind>& wind) {
+    return load_terrain(flight, kept.kept(), ahead, wind);
 }

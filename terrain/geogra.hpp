@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/threads.hpp"
+#include "settings/read_local.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/landing_records.hpp"
@@ -114,7 +115,9 @@ private:
 // std::bad_alloc when the memory runs out, in the landing-zone gathering too.
 // `ahead`: the flight's working window computed before the load (null: none), which the load takes
 // when it was computed from the terrain values, settings and fixes the load has, to the bit.
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead = nullptr);
+// `wind`: the flight's wind, which its glide parameters take (none: the wind in force, loca00).
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead = nullptr,
+                          const std::optional<SettingsWind>& wind = std::nullopt);
 // The same keeping nothing.
 TerrainLoad geogra_flight(const LoadedFlight& flight);
 // The same, giving its result and glide parameters alone.

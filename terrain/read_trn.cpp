@@ -15,9 +15,10 @@
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
 
-int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
-    const UtmSource src = utm_source_of(fich);
-    if (utm_frame_of(src, rxm, rym)) return 1;
+namespace {
+
+// The frame of the terrain file src from its header (see terrain_frame).
+std::optional<UtmFrame> terrain_frame_of(const UtmSource& src) {
     const std::string& name = src.name;
     int32_t zone = 0;
     char zlat = 'N';
@@ -25,26 +26,42 @@ int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
     if (has_trn_ext(name)) {
         float xmax = 0, ymax = 0, xo = 0, yo = 0, orien = 0;
         st = read_trn_hdr(name, xmax, ymax, xo, yo, orien, zone, zlat);
-        if (st == 0) {
-            rxm = xmax;
-            rym = ymax;
-            return utm_init_trn(src, xmax, ymax, xo, yo, orien, zone, zlat);
-        }
+        if (st == 0) return utm_frame_trn(src, xmax, ymax, xo, yo, orien, zone, zlat);
     } else if (has_dem_ext(name) || has_asc_ext(name)) {
         double latmin = 0, latmax = 0, lonmin = 0, lonmax = 0;
         int32_t ncol = 0, nrow = 0;
         st = has_dem_ext(name) ? read_dem_hdr(name, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat)
                                : read_ascdem_hdr(name, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat);
-        if (st == 0) return utm_init_grid(src, latmin, latmax, lonmin, lonmax, ncol, zone, zlat, rxm, rym);
+        if (st == 0) return utm_frame_grid(src, latmin, latmax, lonmin, lonmax, ncol, zone, zlat);
     } else {
         console_free("unrecognised file type " + name);
         log_message_f("UTM unrecognised file type " + name);
-        utm_forget();
-        return 0;
+        return std::nullopt;
     }
     log_message_f("UTM unable to read " + name);
-    utm_forget();
-    return 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UtmFrame> terrain_frame(std::string_view fich) { return terrain_frame_of(utm_source_of(fich)); }
+
+std::optional<UtmFrame> utm_init_frame(std::string_view fich) {
+    const UtmSource src = utm_source_of(fich);
+    float rxm = 0, rym = 0;
+    if (utm_frame_of(src, rxm, rym)) return utm_frame_in_force();
+    std::optional<UtmFrame> f = terrain_frame_of(src);
+    if (f) utm_set(*f);
+    else utm_forget();
+    return f;
+}
+
+int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
+    const std::optional<UtmFrame> f = utm_init_frame(fich);
+    if (!f) return 0;
+    rxm = float(f->xmax);
+    rym = float(f->ymax);
+    return 1;
 }
 
 int32_t utm_init_c(const char* fich, float& rxm, float& rym) {

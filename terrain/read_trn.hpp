@@ -23,6 +23,8 @@
 // finite, a file shorter than its header announces) is refused with the status trn_bad_header.
 #pragma once
 
+#include "foundation/utm.hpp"
+
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -402,6 +405,11 @@ inline int32_t read_ascdem_hdr(std::string_view fich, double& latmin, double& la
 // unreadable or refused header). A second call for the file of the frame in use (the same name,
 // size and modification time) changes nothing.
 int32_t utm_init(std::string_view fich, float& rxm, float& rym);
+// The frame of the terrain file fich from its header, as a value, putting nothing in force (none for
+// an unknown kind, an unreadable or refused header: logged).
+std::optional<UtmFrame> terrain_frame(std::string_view fich);
+// utm_init giving the frame set up (none when none is).
+std::optional<UtmFrame> utm_init_frame(std::string_view fich);
 // The same for a file name handed over as NUL-terminated text (a dialog's or the window's answer);
 // a null name sets nothing up.
 int32_t utm_init_c(const char* fich, float& rxm, float& rym);

@@ -175,6 +175,41 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
     EXPECT_NEAR(z_ground_p(x, y, grid_in_force()), float(trn_z(t.i_00 + 9, t.j_00 + 4)), 1e-2f);
 }
 
+// A flight's load is handed the flight's wind: its glide parameters (and the landing-zone gathering's)
+// take it, whatever wind the records hold, and the records' wind stays as it was.
+TEST_F(GeograTest, TheLoadTakesTheFlightsWindNotTheRecords) {
+    rg_fixture::write_trn(path("small.trn"), rg_fixture::TrnGrid{});
+    trn00c.trnfile = path("small.trn");
+    loca00.wnd_x = 3.0f;
+    loca00.wnd_y = -4.0f;
+    rguard00.qwind = true;
+    flight_xy({{2000.0f, 2000.0f, 800.0f}, {3000.0f, 3000.0f, 800.0f}});
+    struct Case {
+        SettingsWind given;
+    };
+    const Case cases[] = {{{-7.0f, 2.5f, true}}, {{0.0f, 0.0f, false}}, {{1.0f, 1.0f, true}}};
+    TerrainCache cache;
+    for (const Case& c : cases) {
+        lz_glide = GlideParams{};
+        const TerrainLoad load = geogra_flight(rg_test::flight(), cache, nullptr, c.given);
+        ASSERT_EQ(load.result, 1);
+        EXPECT_EQ(load.glide.wnd_x, c.given.wnd_x);
+        EXPECT_EQ(load.glide.wnd_y, c.given.wnd_y);
+        EXPECT_EQ(load.glide.qwind, c.given.qwind);
+        EXPECT_EQ(lz_glide.wnd_x, c.given.wnd_x);
+        EXPECT_EQ(lz_glide.qwind, c.given.qwind);
+        EXPECT_EQ(loca00.wnd_x, 3.0f);
+        EXPECT_EQ(loca00.wnd_y, -4.0f);
+        EXPECT_TRUE(rguard00.qwind);
+    }
+    // None given: the wind in force, as before.
+    const TerrainLoad load = geogra_flight(rg_test::flight(), cache);
+    ASSERT_EQ(load.result, 1);
+    EXPECT_EQ(load.glide.wnd_x, 3.0f);
+    EXPECT_EQ(load.glide.wnd_y, -4.0f);
+    EXPECT_TRUE(load.glide.qwind);
+}
+
 TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
     rg_fixture::TrnGrid s;
     s.lng = 130;

@@ -1,0 +1,374 @@
+// The reading of a flight file in a load: a Condor track or an IGC file, its landscape or terrain
+// settled and its fixes projected into the landscape frame; and an IGC file read ahead of its load.
+#include "app/load_road.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/open_file.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/platform/file_dialogs.hpp"
+#include "foundation/text.hpp"
+#include "foundation/utm.hpp"
+#include "records/read_ftr.hpp"
+#include "records/read_igc.hpp"
+#include "settings/read_local.hpp"
+#include "shared/shared_state.hpp"
+#include "tasks/def_wp.hpp"
+#include "tasks/read_fpl.hpp"
+#include "terrain/get_new_filenames.hpp"
+#include "terrain/read_trn.hpp"
+#include "terrain/topogr.hpp"
+
+namespace {
+
+// Whether two frames are the same, to the bit.
+bool same_frame(const Projection& a, const Projection& b) {
+    return a.initialized == b.initialized && std::bit_cast<uint64_t>(a.orig_e) == std::bit_cast<uint64_t>(b.orig_e) &&
+           std::bit_cast<uint64_t>(a.orig_n) == std::bit_cast<uint64_t>(b.orig_n) &&
+           std::bit_cast<uint64_t>(a.n0) == std::bit_cast<uint64_t>(b.n0) &&
+           std::bit_cast<uint64_t>(a.rlon0) == std::bit_cast<uint64_t>(b.rlon0) &&
+           std::bit_cast<uint64_t>(a.raddeg) == std::bit_cast<uint64_t>(b.raddeg) &&
+           std::bit_cast<uint64_t>(a.degrad) == std::bit_cast<uint64_t>(b.degrad);
+}
+
+// When the fixes of `flight` (rows 1 and 2 in degrees) are those `ahead` projected, in the frame
+// `frame`: rows 1 and 2 take the x and y projected ahead (true). Otherwise nothing changes (false).
+bool projected_ahead(const FlightReadAhead& ahead, const Projection& frame, LoadedFlight& flight) {
+    if (!ahead.frame || !same_frame(*ahead.frame, frame) || !frame.initialized) return false;
+    auto& pp = flight.ppsec;
+    const int32_t n = flight.ntot;
+    if (n < 1 || std::size_t(n) != ahead.x.size() || !pp.allocated() || pp.lbound(1) > 1 || pp.ubound(1) < 2 ||
+        pp.lbound(2) > 1 || pp.ubound(2) < n)
+        return false;
+    for (int32_t k = 1; k <= n; ++k) {
+        const std::size_t i = std::size_t(k - 1);
+        if (std::bit_cast<uint32_t>(pp(1, k)) != std::bit_cast<uint32_t>(ahead.lat[i]) ||
+            std::bit_cast<uint32_t>(pp(2, k)) != std::bit_cast<uint32_t>(ahead.lon[i]))
+            return false;
+    }
+    for (int32_t k = 1; k <= n; ++k) {
+        pp(1, k) = ahead.x[std::size_t(k - 1)];
+        pp(2, k) = ahead.y[std::size_t(k - 1)];
+    }
+    return true;
+}
+
+// The task points of an IGC flight in the landscape frame (rdigc001, rd_fpl_1): a Condor plan's as its
+// reader left them (`condor_plan`), else those of the IGC's declaration projected.
+void task_points(bool condor_plan) {
+    const int32_t nwp = std::min(rd_fpl_0.nb_wp, maxtp + 1);
+    if (condor_plan) {
+        for (int32_t k = 0; k < nwp; ++k) {
+            rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
+            rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
+            rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
+        }
+    } else {
+        for (int32_t k = 0; k < nwp; ++k) {
+            float x = 0.0f, y = 0.0f;
+            const float lat = rdigc001.wp_pp(1, k), lon = rdigc001.wp_pp(2, k);
+            if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(projection_in_force(), lat, lon, x, y);
+            rdigc001.wp_pp(1, k) = x;
+            rdigc001.wp_pp(2, k) = y;
+            rdigc001.wp_pp(3, k) = 0.0f;
+            rd_fpl_1.tpx(k) = x;
+            rd_fpl_1.tpy(k) = y;
+            rd_fpl_1.tprad(k) = 3000;
+            rd_fpl_1.tpsec(k) = 0;
+            rd_fpl_1.tpang(k) = (k == 1 || k == nwp - 1) ? 180 : 90;
+        }
+    }
+}
+
+}  // namespace
+
+namespace load_road {
+
+// Reads the track flight.file into the flight. On with its terrain file (the landscape's), or stopped
+// when the load ends here. A third-generation landscape's own airspace file stands in for the settings'
+// for this flight (kept in `landscape_airspace`).
+StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
+                       std::optional<LandscapeAirspace>& landscape_airspace) {
+    const std::string& infile = flight.file;
+    const FtrHeader header = read_ftr_header(infile);
+    const int32_t npts = header.npts;
+    if (npts <= 0) {
+        return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
+    }
+    const int32_t gen = inst00.condor_version;
+    if (!generation_installed(gen)) {
+        // No landscapes folder of that generation: nothing of the landscape can be found. The track is
+        // let go before its fixes: nothing after the header is read.
+        const std::string why = landscape_not_installed(s_error);
+        close_ftr_track();
+        return stopped_by(why);
+    }
+    set_landscapes_folder(gen);
+    if (gen == 3) third_generation_airspace(landscape_airspace);
+    // The landscape's files are missing: the cause of the load's end when its terrain is missing.
+    const std::string landscape_missing = check_lnd() ? std::string() : landscape_not_installed(s_error);
+    const SettingsWind wind = plan_wind();
+
+    flight.found.qgps_alt = true;
+    flight.found.cn = rdigc000.cn;
+    flight.found.fldate = rdigc000.fldate;
+    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(npts, verdbg00.qdbg_l_1)
+                                                   : read_ftr_fixes_304(npts, verdbg00.qdbg_l_1);
+    if (read.no_memory) {
+        const std::string why = memory_problem("Allocate pp5 failed");
+        close_ftr_track();
+        return stopped_by(why);
+    }
+    const FArray<float, 2>& pp5 = read.pp5;
+    const int32_t nrec = read.nrec;
+    read_ftr_trl();
+    if (nrec < 1) return stopped_by(no_fix(infile));
+    rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
+
+    const std::string trnf1 = landscape_file(".trn");
+    trn00c.trnfile = trnf1;
+    rguard00.qdem = false;
+    if (!file_exists(trnf1)) {
+        const std::string n = slash_safe(trnf1);
+        const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
+        return stopped_by(landscape_missing.empty() ? told : landscape_missing);
+    }
+    if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty()) return stopped_by(damaged);
+    if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
+        message(s_error, "*** Impossible to initialize coordinates conversion ***",
+                "*** Impossible d'initialiser la conversion des coordonnées ***");
+
+    // One fix per whole second: the first record of each second, records going back in time dropped.
+    const int32_t ndeb = int32_t(pp5(1, 1));
+    const int32_t nfin = int32_t(pp5(1, nrec));
+    const int64_t ntot_p = int64_t(nfin) - ndeb + 1;
+    if (ntot_p < 1)
+        return stopped_by(message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
+                                  slash_safe(infile) + "/Le dernier point précède le premier"));
+    // Room for every second from the first record to the last, but never more columns than records:
+    // no more can be kept, and a damaged time cannot ask for gigabytes.
+    const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
+    auto& pp = flight.ppsec;
+    if (!pp.allocate({0, 4}, {1, cap})) {
+        // The memory running out is the run's, wherever it runs out (the memory's status).
+        memory_problem("Allocate ppsec failed");
+        throw std::bad_alloc();
+    }
+    int32_t kept = 0;
+    int32_t last_t = 0;
+    for (int32_t r = 1; r <= nrec && kept < cap; ++r) {
+        const int32_t t = int32_t(pp5(1, r));
+        if (kept > 0 && t <= last_t) continue;
+        ++kept;
+        last_t = t;
+        pp(0, kept) = float(t);
+        for (int row = 1; row <= 4; ++row) pp(row, kept) = pp5(row + 1, r);
+    }
+    flight.ntot = int32_t(std::min<int64_t>(ntot_p, kept));
+
+    for (int32_t k = 0; k <= std::min(rd_fpl_0.nb_wp - 1, maxtp); ++k) {
+        rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
+        rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
+        rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
+    }
+    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
+    take_plan_and_glider(flight);
+    StepOutcome on;
+    on.ok = true;
+    on.terrain = trnf1;
+    on.wind = wind;
+    return on;
+}
+
+// Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
+// projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
+// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
+// read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
+StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
+                            LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings) {
+    const std::string& infile = flight.file;
+    std::optional<IgcReadResult> read_before;
+    if (ahead) read_before = IgcReader::read_from(ahead->igc, infile);
+    IgcReadResult read = read_before ? std::move(*read_before) : kept.igc_reader.read(infile, rguard00.qforce_gps_a);
+    warnings = std::move(read.warnings);
+    flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
+    flight.ntot = read.nrec;
+    flight.igc_hdr = std::move(read.hdr);
+    flight.nhdr = read.nhdr;
+    flight.found = std::move(read.found);
+    flight.time_line = std::move(read.time_line);
+    auto& pp = flight.ppsec;
+    if (flight.ntot < 1) return stopped_by(no_fix(infile));
+    rguard00.qigc_condor = flight.found.qcndr;
+    if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
+
+    if (flight.found.qcndrtrk) {
+        if (!rguard02.qbatch || trimmed(kept.fplfile).empty()) {
+            if (questions == LoadQuestions::left_to_the_run) {
+                StepOutcome s;
+                s.asks = true;
+                return s;
+            }
+            kept.fplfile.clear();
+            std::string file;
+            int len = 0;
+            const std::string title = trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un plan de vol" : " : Open flight plan");
+            if (GetFileName(file, title, kept.ftrpath, "*.fpl", "FPL file (Condor)", 0, len) == 1) {
+                remove_trail_0(file);
+                kept.fplfile = trimmed(file);
+            }
+        }
+        int32_t nl = 0, ios = 0;
+        read_fpl_file(kept.fplfile, verdbg00.qdbg_l_0, qfr(), nl, ios);
+        rguard00.qigc_condor = true;
+    }
+    const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
+    TerrainInstead instead;  // the terrain of the settings could not serve: the one used instead
+
+    // With its landscape, or as a foreign IGC.
+    if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
+        if (flight.found.qcndr && !generation_installed(inst00.condor_version)) {
+            // The landscapes of another generation are no match for this flight.
+            landscape_not_installed(s_warning);
+            rguard00.qigc_condor = false;
+            trn00c.trnfile.clear();
+            rguard01.mapfile.clear();
+        } else if (check_lnd()) {
+            rguard00.qigc_condor = true;
+        } else {
+            landscape_not_installed(s_warning);
+            rguard00.qigc_condor = false;
+        }
+    } else {
+        rguard00.qigc_condor = false;
+        trn00c.trnfile = rguard01.trnf_00;
+        rguard01.mapfile = rguard01.mapf_00;
+    }
+
+    if (rguard00.qigc_condor) {
+        if (inst00.condor_version == 3) {
+            set_landscapes_folder(3);
+            third_generation_airspace(kept.landscape_airspace);
+        }
+        trn00c.trnfile = landscape_file(".trn");
+        rguard01.mapfile = landscape_file(".bmp");
+        rguard00.qdem = is_grid_name(trn00c.trnfile);
+    } else {
+        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
+        StepOutcome t = foreign_terrain(flight, kept.terrain_header);
+        if (!t.ok) return t;
+        instead = std::move(t.instead);
+    }
+
+    for (;;) {
+        const std::string trn = trimmed(trn00c.trnfile);
+        if (trn.empty())
+            return stopped_by(message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné"));
+        if (!file_exists(trn)) {
+            const std::string told = message(s_error, slash_safe(trn) + "/Terrain file cannot be found",
+                                             slash_safe(trn) + "/Fichier de terrain introuvable");
+            if (!rguard00.qigc_condor) return stopped_by(told);
+            rguard00.qigc_condor = false;
+            trn00c.trnfile.clear();
+            StepOutcome t = foreign_terrain(flight, kept.terrain_header);
+            if (!t.ok) return t;
+            instead = std::move(t.instead);
+            continue;
+        }
+        break;
+    }
+    const std::string trnf1 = trimmed(trn00c.trnfile);
+    float xm = 0.0f, ym = 0.0f;
+    if (const std::string damaged = tell_damaged_terrain(trnf1, kept.terrain_header); !damaged.empty())
+        return stopped_by(damaged);
+    if (utm_init(trnf1, xm, ym) != 1)
+        message(s_error, "*** Impossible to initialize coordinates conversion ***",
+                "*** Impossible d'initialiser la conversion des coordonnées ***");
+
+    task_points(rguard00.qigc_condor || flight.found.qcndrtrk);
+    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
+
+    // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and
+    // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
+    // degrees; everything after this point reads x and y.
+    flight_box(flight);
+    const Projection frame = projection_in_force();
+    kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
+    // Projected ahead of the turn in this frame, these very fixes: taken.
+    const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
+    for (int32_t k = 1; k <= flight.ntot && !projected; ++k) {
+        float x = 0.0f, y = 0.0f;
+        latlontoxy(frame, pp(1, k), pp(2, k), x, y);
+        if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
+            console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
+                         std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
+        pp(1, k) = x;
+        pp(2, k) = y;
+    }
+    if (ahead) {  // what was read ahead let go once taken or passed over, but the window the terrain load may take
+        std::optional<OverlapWindow> window = std::move(ahead->overlap);
+        *ahead = FlightReadAhead{};
+        ahead->overlap = std::move(window);
+    }
+
+    // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
+    SettingsWind wind = settings_wind;
+    if (own_plan) wind = plan_wind();
+    else take_settings_wind(settings_wind);
+    take_plan_and_glider(flight);
+    StepOutcome on;
+    on.ok = true;
+    on.terrain = trnf1;
+    on.instead = std::move(instead);
+    on.wind = wind;
+    return on;
+}
+
+}  // namespace load_road
+
+FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const FrameKept& frame) {
+    FlightReadAhead a;
+    std::string file = trimmed(name), ext;
+    if (!flight_file_kind(file, ext) || !case_blind_compare(ext, "igc")) return a;
+    a.igc = read_igc_ahead(file, qgpsa);
+    int32_t n = 0;
+    const FArray<float, 2>* pp = a.igc.fixes(n);
+    a.frame = frame.get();
+    if (!pp || n < 1 || !a.frame || !a.frame->initialized || pp->lbound(1) > 1 || pp->ubound(1) < 2 ||
+        pp->lbound(2) > 1 || pp->ubound(2) < n) {
+        a.frame.reset();
+        return a;
+    }
+    const std::size_t count = std::size_t(n);
+    a.lat.resize(count);
+    a.lon.resize(count);
+    a.x.resize(count);
+    a.y.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t k = int32_t(i) + 1;
+        a.lat[i] = (*pp)(1, k);
+        a.lon[i] = (*pp)(2, k);
+        latlontoxy(*a.frame, a.lat[i], a.lon[i], a.x[i], a.y[i]);
+    }
+    // The working window over the terrain of the load before, for a flight that stays on it.
+    const std::optional<OverlapInputs> in = frame.overlap_inputs();
+    if (!in || pp->ubound(1) < 3) return a;
+    FArray<float, 2> fixes;
+    if (!fixes.allocate({1, 3}, {1, n})) return a;
+    for (int32_t k = 1; k <= n; ++k) {
+        fixes(1, k) = a.x[std::size_t(k - 1)];
+        fixes(2, k) = a.y[std::size_t(k - 1)];
+        fixes(3, k) = (*pp)(3, k);
+    }
+    OverlapWindow w = overlap_window(fixes, n, file, *in);
+    if (w.on_terrain) a.overlap = std::move(w);
+    return a;
+}
+

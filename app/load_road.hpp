@@ -1,0 +1,87 @@
+// The steps of a flight's load (open_file.cpp) that its parts share: the reading of the flight file
+// (flight_read.cpp) and the choice of the terrain that serves it (flight_terrain.cpp). The load road's
+// own; nothing outside app/open_file*.cpp and app/flight_*.cpp uses it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/open_file.hpp"
+
+namespace load_road {
+
+// The messages are French.
+bool qfr();
+// Tells the message in the language of the messages; gives it back on one line (the cause of a step that
+// stops with it).
+std::string message(int32_t level, const std::string& en, const std::string& fr);
+bool file_exists(const std::string& name);
+// The landscape named by the flight's plan.
+std::string landscape_name();
+// True unless the flight's simulator generation (2 or 3) has no install folder on this computer.
+bool generation_installed(int32_t generation);
+// The landscapes folder of the simulator's generation.
+void set_landscapes_folder(int32_t generation);
+// A file of the flight's landscape: lnd_path/L/L + ext ("" when L is not a safe file name).
+std::string landscape_file(const std::string& ext);
+// The landscape's airspace file of a third-generation flight stands in for the settings' (kept in `held`).
+void third_generation_airspace(std::optional<LandscapeAirspace>& held);
+// The landscape's files are missing (and why): told, and given back on one line.
+std::string landscape_not_installed(int32_t level);
+std::string memory_problem(const char* what);
+std::string no_fix(const std::string& name);
+bool is_grid_name(std::string_view n);
+// The wind of the flight plan, put in force (the map window shows it), and given back.
+SettingsWind plan_wind();
+// The wind of the settings in force when the flight loads.
+void take_settings_wind(const SettingsWind& w);
+// The flight's plan and glider as its readers left them in the records.
+void take_plan_and_glider(LoadedFlight& flight);
+// The flight's latitude/longitude box (mapmap02) from rows 1 and 2 of fixes 1..ntot.
+void flight_box(const LoadedFlight& flight);
+
+// How a step of the load went: on (ok), or stopped with its cause.
+struct StepOutcome {
+    bool ok = false;
+    // Stopped: the cause, on one line, where the step knows it better than the last message told ("":
+    // that message is the cause).
+    std::string why;
+    // Stopped at a question the dialog script left without an answer (a terrain download).
+    bool unanswered = false;
+    // Stopped before a question, which this load may not ask (LoadQuestions::left_to_the_run).
+    bool asks = false;
+    // On: the terrain the settings name could not serve the flight, checked over another one (which was
+    // named, which is used, why), on one line; empty otherwise.
+    TerrainInstead instead;
+    // On, for the reading of the flight: its terrain file (at most 200 characters).
+    std::string terrain;
+    // On, for the reading of the flight: its wind (its plan's, or the settings' for a foreign IGC
+    // without a plan), which its glide parameters take.
+    SettingsWind wind;
+};
+
+
+StepOutcome stopped_by(std::string why, bool unanswered = false);
+// "No terrain covers this flight", then why (and what the routine that failed said, in brackets).
+std::string no_terrain(const std::string& why, const std::string& said = {});
+// A damaged terrain file is named, with the reason, before anything else is asked: the text told ("":
+// the file serves).
+std::string tell_damaged_terrain(const std::string& name, TerrainHeaderKept& kept);
+// The map-area editor, then the download of the chosen area: on when a grid was downloaded.
+StepOutcome choose_area_and_download();
+// The terrain of a foreign IGC: the current terrain when it covers the flight, else the first catalogue
+// terrain that covers it, else a download.
+StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept);
+
+// Reads the track flight.file into the flight; on with its terrain file, or stopped.
+StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
+                       std::optional<LandscapeAirspace>& landscape_airspace);
+// Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
+// projection; on with its terrain file, or stopped; the reader's warnings in `warnings`.
+StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
+                            LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings);
+
+}  // namespace load_road

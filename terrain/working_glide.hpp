@@ -1,0 +1,34 @@
+// The working glide ratio of a terrain load (working_glide.cpp), and the number format of the terrain
+// loader's console lines; the terrain loader's own.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/read_local.hpp"
+#include "shared/check_records.hpp"
+#include "shared/shortfall.hpp"
+
+// A number in the terrain loader's console lines: three decimals.
+inline std::string terrain_num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.3f", v);
+    return b;
+}
+
+// Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
+// for it and the flight comes from the simulator (or its own IGC); else the configured ratio. Chosen
+// once per load: the ratio goes to loca00.fcalc (the reports and the settings show it) and, with the
+// margins and the flight's wind (none given: the wind in force), into the glide parameters of the load. What of the polar table it
+// could not take comes back with them: the table's refresh that failed, and a table found that gives
+// no polar for the glider (Working_L/D is then used).
+struct WorkingGlide {
+    GlideParams glide;
+    std::vector<Shortfall> shortfalls;
+};
+WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind);
+// The glide parameters of the working glide ratio fcalc with the margins in force and the wind
+// (none: the wind in force).
+GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wind);
