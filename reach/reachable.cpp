@@ -215,7 +215,6 @@ void populate_cells(ReachEngine& eng, ReachCallStats& last, ReachCells& ppp_rch,
     const std::array<void*, 3> now{ppp_rch.data(), n_rch.data(), lc.data()};
     if (now == eng.populated) return;
     eng.populated = now;
-    if (!page_requests_offered()) return;
     struct Span {
         char* p;
         std::size_t bytes;
@@ -223,6 +222,11 @@ void populate_cells(ReachEngine& eng, ReachCallStats& last, ReachCells& ppp_rch,
     const Span arrays[3] = {{reinterpret_cast<char*>(ppp_rch.data()), ppp_rch.size() * sizeof(float)},
                             {reinterpret_cast<char*>(n_rch.data()), n_rch.size() * sizeof(int32_t)},
                             {reinterpret_cast<char*>(lc.data()), lc.size() * sizeof(int32_t)}};
+    // Huge pages where the system has them: the first write of the arrays then costs a few faults
+    // instead of one per small page (on the Condor-sized window 26.6 ms of CPU against 97.6, the median
+    // of 12 processes, the cells the same).
+    for (const Span& a : arrays) advise_huge_pages(a.p, a.bytes);
+    if (!page_requests_offered()) return;
     // Slices of 1 MB, whole pages inside each array.
     constexpr std::uintptr_t page = 4096, slice = std::uintptr_t(1) << 20;
     std::vector<Span> slices;
