@@ -427,8 +427,8 @@ void neighbour_pass_steps(ReachEngine& eng, ReachCall& call, const GlideParams& 
     const int64_t open = list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
     const int32_t wide = lat.ncols + 8 + (PackedStencil::row - 9);
     pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth, call.stats);
-    // A relaxation tries up to 80 neighbours: a listed cell is worth some 64 of the packing's (a sweep
-    // of the first reach's finest step, some 30 000 cells, took 3-6 ms on one thread).
+    // A relaxation tests up to 80 neighbours and glides from those that pass: a listed cell is counted
+    // as 64 cells of the packing's work.
     const int32_t sweep_threads = threads_for_work(nth, 64 * open, cells_per_thread);
     const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, sweep_threads, call.stats);
     call.stats.sweep_seconds = seconds_since(ts);
