@@ -16,12 +16,12 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/platform/system.hpp"
+#include "foundation/platform/word_wait.hpp"
 #include "foundation/text.hpp"
 #include "foundation/threads.hpp"
 #include "foundation/timers.hpp"
@@ -302,6 +302,8 @@ constexpr int32_t stencil_reach = 4;
 // block reaches stencil_reach columns either way, and the stretches it asks about stretch_cells - 1
 // more; the row before must have relaxed all of them, and the row after none of them.
 constexpr int32_t pipeline_lag = stencil_reach + stretch_cells;
+// The pauses a row's thread spins for the row before it before it sleeps (some 20-50 us).
+constexpr int wait_spins = 1000;
 
 // The four sweeps of a neighbour pass over the listed cells: rows one way, each row's cells one way,
 // each cell relaxed from the values its neighbours hold at its turn in that order. On several threads
@@ -346,19 +348,36 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         const bool rows_up = sweep == 1 || sweep == 4, cols_up = sweep == 1 || sweep == 2;
-        for (int32_t r = 0; r < nrows; ++r) nb.progress[std::size_t(r)].done.store(0, std::memory_order_relaxed);
+        for (int32_t r = 0; r < nrows; ++r) {
+            nb.progress[std::size_t(r)].done.store(0, std::memory_order_relaxed);
+            nb.progress[std::size_t(r)].sleeper.store(0, std::memory_order_relaxed);
+        }
         std::atomic<int32_t> next_row{0};
         // Waits until row r - 1 of the sweep's order has gone up to `need`, then tells that row r has
-        // gone up to `at`.
+        // gone up to `at` (and wakes the thread of row r + 1 if it sleeps). The wait spins a while, then
+        // sleeps: on a machine whose other programs keep the cores busy, the thread it waits for may be
+        // off its core, and a waiter that kept its own core would hold it further back.
         auto advance = [&](int32_t r, int32_t at, int32_t need) {
             if (r > 0) {
-                const std::atomic<int32_t>& before = nb.progress[std::size_t(r - 1)].done;
-                for (int spins = 0; before.load(std::memory_order_acquire) < need; ++spins) {
-                    if (spins < 64) cpu_pause();
-                    else std::this_thread::yield();
+                NeighbourBuffers::Progress& before = nb.progress[std::size_t(r - 1)];
+                const auto want = std::uint32_t(need);
+                int spins = 0;
+                while (before.done.load(std::memory_order_acquire) < want && spins < wait_spins) {
+                    cpu_pause();
+                    ++spins;
+                }
+                if (spins == wait_spins) {
+                    // Told before each look at the row's progress: a change after the look wakes it.
+                    before.sleeper.store(1, std::memory_order_seq_cst);
+                    for (std::uint32_t seen = before.done.load(std::memory_order_seq_cst); seen < want;
+                         seen = before.done.load(std::memory_order_seq_cst))
+                        word_sleep(before.done, seen);
+                    before.sleeper.store(0, std::memory_order_relaxed);
                 }
             }
-            nb.progress[std::size_t(r)].done.store(at, std::memory_order_release);
+            NeighbourBuffers::Progress& mine = nb.progress[std::size_t(r)];
+            mine.done.store(std::uint32_t(at), std::memory_order_seq_cst);
+            if (mine.sleeper.load(std::memory_order_seq_cst) != 0) word_wake_one(mine.done);
         };
         auto relax = [&](OpenCell& oc, int32_t i, int32_t j, int64_t& queries) {
             if (sweep >= 2 && quiet(i, j, sweep)) return;

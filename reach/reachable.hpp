@@ -71,9 +71,11 @@ struct NeighbourBuffers {
     struct Run {
         int32_t lo, hi;
     };
-    // How far a sweep has gone along one lattice row: every cell before position `done` relaxed.
+    // How far a sweep has gone along one lattice row: every cell before position `done` relaxed; and
+    // whether the thread of the next row sleeps until it goes further.
     struct alignas(64) Progress {
-        std::atomic<int32_t> done{0};
+        std::atomic<std::uint32_t> done{0};
+        std::atomic<std::uint32_t> sleeper{0};
     };
     std::vector<std::vector<OpenCell>> active;  // per lattice row, its open cells
     std::vector<std::vector<Run>> runs;         // per lattice row, the packed columns its stencils meet
