@@ -396,7 +396,9 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
             recent[m] = uint8_t(sweep);
             area[std::size_t(j - 1) * std::size_t(nstretch) + std::size_t((i - 1) / stretch)] = uint8_t(sweep);
         };
-        // Rows in the sweep's order, taken one at a time by whichever thread is free.
+        // Rows in the sweep's order, taken one at a time by whichever thread is free (on one thread,
+        // one after the other: nothing to wait for).
+        const bool alone = nth == 1;
         auto rows = [&](int32_t w) {
             int64_t& queries = nb.queries[std::size_t(w) * counter_stride];
             for (int32_t r = next_row.fetch_add(1, std::memory_order_relaxed); r < nrows;
@@ -408,10 +410,10 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
                 for (std::size_t q = 0; q < n; ++q) {
                     OpenCell& oc = row[cols_up ? q : n - 1 - q];
                     const int32_t p = cols_up ? oc.k : ncols - 1 - oc.k;
-                    advance(r, p, p + pipeline_lag);
+                    if (!alone) advance(r, p, p + pipeline_lag);
                     relax(oc, lat.imin + oc.k * ngri, j, queries);
                 }
-                advance(r, finished, finished);
+                if (!alone) advance(r, finished, finished);
             }
         };
         const int32_t sweep_threads = nth;
