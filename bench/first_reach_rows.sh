@@ -104,7 +104,7 @@ for c in $cases; do
 done
 echo
 echo "== Parts of the first reach, wall medians (ms): candidates (pages included), direct glides,"
-echo "   neighbour passes (their sweeps on one thread), refinements, heights"
+echo "   neighbour passes, refinements, heights"
 printf '%-8s %-3s %-5s %7s %7s %7s %7s %7s\n' case thr build cand direct neighb refine heights
 for c in $cases; do
   for nth in $threads; do
