@@ -12,14 +12,16 @@
 // refinement and the heights (to_agl, given the count) use several threads (foundation/threads), as
 // many as the thread setting said at the first computation of the engine (ReachEngine) the caller
 // keeps, within the cores the process may run on; the result does not depend on how many. The
-// neighbour sweeps run on the main thread: each relaxes a cell from what the cells before it in that
-// sweep gave. Run on the team as a wavefront of rows, they were several times slower on a shared
-// machine; in blocks along a skewed wavefront, no faster on an idle one, for more CPU.
+// neighbour sweeps run on the team too, as a skewed pipeline of rows: each relaxes a cell from what
+// the cells before it in that sweep gave, so a row's cell waits until the row before has gone far
+// enough past it that everything it reads holds what the plain serial order gives it.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,14 +38,11 @@
 using ReachCells = FArray<float, 3>;
 using ReachStates = FArray<int32_t, 2>;
 
-// Allocates the cell arrays of a window of n1 x n2 cells without filling them (their pages are then
-// asked of the kernel at once, on the thread team, by the starting call). Huge pages asked of the
-// kernel (the arrays aligned to 2 MB, with or without asking for the pages at once) made a first
-// computation slower and uneven, 10 to 110 ms for the candidate pass where small pages take 11: on a
-// virtual machine whose host takes back free memory in blocks of a huge page's size, each huge page
-// is memory the host gives again at its first touch. A starting call (nex -100) writes every cell before any pass reads one,
-// so a caller that allocates them so starts every computation with it (a caller that seeds cells
-// by hand fills them first). false, with a console line, when they cannot be had.
+// Allocates the cell arrays of a window of n1 x n2 cells without filling them (the starting call then
+// asks the system for their pages at once, on the thread team, on huge pages where it has them). A
+// starting call (nex -100) writes every cell before any pass reads one, so a caller that allocates
+// them so starts every computation with it (a caller that seeds cells by hand fills them first).
+// false, with a console line, when they cannot be had.
 bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch);
 
 // Extent of the reached area: smallest x, smallest y, largest x, largest y (map frame) and the distance
@@ -57,6 +56,42 @@ using ReachRoute = OffsetArray2<float, 1, 3, 1, reach_route_capacity>;
 // Radial outline: x, y (map frame), altitude and direction (rad) per point.
 inline constexpr int32_t reach_outline_capacity = 3990;
 using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
+
+// The buffers of the neighbour passes, kept by an engine from one pass to the next so that their
+// pages are had once (a pass of the first reach faulted in some 40 pages of buffers allocated afresh);
+// they hold nothing a later pass reads before writing it. A copy of an engine starts without them.
+struct NeighbourBuffers {
+    // A cell a neighbour pass relaxes: its lattice column from the range's first, its altitude (kept as
+    // the relaxations change it) and the height of its terrain.
+    struct OpenCell {
+        int32_t k = 0;
+        float z = 0.0f, zcell = 0.0f;
+    };
+    // A run of packed columns lo..hi.
+    struct Run {
+        int32_t lo, hi;
+    };
+    // How far a sweep has gone along one lattice row: every cell before position `done` relaxed; and
+    // whether the thread of the next row sleeps until it goes further.
+    struct alignas(64) Progress {
+        std::atomic<std::uint32_t> done{0};
+        std::atomic<std::uint32_t> sleeper{0};
+    };
+    std::vector<std::vector<OpenCell>> active;  // per lattice row, its open cells
+    std::vector<std::vector<Run>> runs;         // per lattice row, the packed columns its stencils meet
+    std::vector<std::vector<Run>> wants;        // per packing thread, the runs of the row it packs
+    std::unique_ptr<float[]> zkey;              // the packed lattice's altitudes
+    std::unique_ptr<uint8_t[]> recent;          // and the sweep that last changed each
+    std::size_t packed = 0;                     // the room in zkey and recent
+    std::vector<uint8_t> area;                  // per stretch of a window row, the sweep that last changed it
+    std::unique_ptr<Progress[]> progress;       // per lattice row, the sweep's progress along it
+    int32_t progress_rows = 0;
+    std::vector<int64_t> queries;               // per sweeping thread, its glides' height queries (padded)
+
+    NeighbourBuffers() = default;
+    NeighbourBuffers(const NeighbourBuffers&) {}
+    NeighbourBuffers& operator=(const NeighbourBuffers&) { return *this; }
+};
 
 // What a reach window keeps from a computation's starting call to its later calls, owned by the caller
 // (the map window's reach, a driver's grid) for as long as it keeps the window: the origin after the
@@ -74,6 +109,7 @@ struct ReachEngine {
     bool threads_set = false;         // the thread count is fixed
     int32_t nthreads = 1;
     std::array<void*, 3> populated{};  // the cell arrays and links whose pages were asked for at once
+    NeighbourBuffers buffers;          // the neighbour passes'
 };
 
 // Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
@@ -83,6 +119,7 @@ struct ReachCallStats {
     int32_t threads = 1;         // threads of the direct-glide pass
     int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
     double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
+    int32_t sweep_took_part = 0; // neighbour pass: the most threads that ran rows of one of its sweeps
     double check_seconds = 0.0;  // neighbour pass: the self-check
     double candidate_seconds = 0.0;  // starting call: the candidate pass
     PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why

@@ -68,6 +68,9 @@ double process_cpu_time();
 // (cheaper than a fault at the first write of each), and the request for the pages of [p, p + n).
 bool page_requests_offered();
 void request_pages_for_writing(void* p, std::size_t n);
+// Asks the system to back the whole pages inside [p, p + n) with huge pages where it can (a large array
+// written once then faults a few times instead of once per small page); nothing where it cannot.
+void advise_huge_pages(void* p, std::size_t n);
 
 // The memory allocator of a program whose threads each end their work at their own time: blocks
 // given back by a thread's work return to the system past a lower threshold, and large blocks are

@@ -111,6 +111,19 @@ void request_pages_for_writing(void* p, std::size_t n) {
 #endif
 }
 
+void advise_huge_pages(void* p, std::size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const long size = ::sysconf(_SC_PAGESIZE);
+    const std::uintptr_t page = size > 0 ? std::uintptr_t(size) : 4096;
+    const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t hi = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+    if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 void hold_allocator_thresholds() {
 #if defined(__GLIBC__)
     (void)mallopt(M_TRIM_THRESHOLD, 128 * 1024);

@@ -152,6 +152,8 @@ bool page_requests_offered() { return false; }
 
 void request_pages_for_writing(void*, std::size_t) {}
 
+void advise_huge_pages(void*, std::size_t) {}
+
 void hold_allocator_thresholds() {}
 
 // A Windows program started without a standard stream has no descriptor to take its place.

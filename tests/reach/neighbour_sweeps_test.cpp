@@ -5,6 +5,7 @@
 // here from the pass's parts (the stencil, one cell's relaxation, the self-check), over a table of
 // generated landscapes and DEMO.DEM, lattice steps and the thread counts of the passes around it, for
 // a first neighbour pass and the next one.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -264,6 +265,7 @@ protected:
                 const Cells before = cells_of(g.ppp_rch, g.n_rch, 0);
                 const rg_test::ReachCallSeen call = rg_test::reach_call(g, glide, 0, ngri, x0, oy, oz);
                 EXPECT_FALSE(call.call.failed) << where;
+                most_sweep_threads = std::max(most_sweep_threads, call.call.stats.sweep_took_part);
                 const Cells pass_cells = cells_of(g.ppp_rch, g.n_rch, call.nex);
                 restore(before, g.ppp_rch, g.n_rch);
                 const Cells expected = reference(g.engine, glide, g.ppp_rch, g.n_rch);
@@ -280,10 +282,11 @@ protected:
         return differing;
     }
 
-    // Against the serial order of the sweeps, on 2, 3 and 8 threads.
-    int32_t compare(const std::string& what, int32_t n, int32_t ngri, bool detours) {
+    // Against the serial order of the sweeps, on 2, 3 and 8 threads (or the counts given).
+    int32_t compare(const std::string& what, int32_t n, int32_t ngri, bool detours,
+                    std::initializer_list<int> counts = {2, 3, 8}) {
         const float x0 = trn001.x_scn_mx - ox;
-        return compare_passes(what, n, ngri, {2, 3, 8}, detours,
+        return compare_passes(what, n, ngri, counts, detours,
                               [&](const ReachEngine& eng, const GlideParams& glide, ReachCells& ppp, ReachStates& ns) {
                                   const int32_t settled = serial_pass(eng, glide, n, ppp, ns, ngri, x0, oy, oz, 10.0f);
                                   return cells_of(ppp, ns, settled);
@@ -303,6 +306,7 @@ protected:
 
     rg_test::ReaderEnv env;
     float ox = 0, oy = 0, oz = 0;
+    int32_t most_sweep_threads = 0;  // the most threads that ran rows of one sweep, over the passes compared
 };
 
 }  // namespace
@@ -411,4 +415,63 @@ TEST_F(NeighbourSweeps, ThePassGivesThePlainRulesCellsWithTiesWindAndTheRangesEd
         EXPECT_GT(seen.improved, 0) << c.name << ": no cell reached by a neighbour";
         if (c.ties) { EXPECT_GT(seen.ties, 0) << c.name << ": no tie between neighbours"; }
     }
+}
+
+// Hills of heights, widths and places drawn from a seeded generator over ground at z0, steep or gentle.
+GlideTerrain drawn_hills(unsigned seed, int count, float cx, float cy, float z0, float steepness, int32_t n) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> at(-6000.0f, 6000.0f), h(300.0f, 2200.0f), w(600.0f, 2500.0f);
+    struct Hill {
+        float x, y, h, r;
+    };
+    std::vector<Hill> hills;
+    for (int k = 0; k < count; ++k) {
+        const float dx = at(gen), dy = at(gen);
+        if (std::fabs(dx) < 700.0f && std::fabs(dy) < 700.0f) continue;  // not under the glider
+        hills.push_back({cx + dx, cy + dy, h(gen), w(gen) / steepness});
+    }
+    GlideTerrain t = flat_plane(z0, n);
+    t.z = [hills, z0](float x, float y) {
+        float z = z0;
+        for (const Hill& hl : hills) {
+            const float d = std::hypot(x - hl.x, y - hl.y);
+            if (d < hl.r) z = std::max(z, z0 + hl.h * (1.0f - d / hl.r));
+        }
+        return z;
+    };
+    return t;
+}
+
+// The sweeps on the thread team, as a pipeline of rows each some columns behind the one before, give
+// the cells the serial order gives, on 1, 2, 3 and 8 threads, whatever the landscape: hills drawn from
+// several seeds (gentle and steep), a ridge, flat ground, a steep slope.
+TEST_F(NeighbourSweeps, TheSweepsOnSeveralThreadsGiveTheSerialOrdersCellsOverDrawnLandscapes) {
+    rg_test::EveryThreadTakesPart every_thread;
+    constexpr int32_t nodes = 241, window = 201;
+    const float mid = 45.0f + 120 * 90.0f;  // the middle node
+    struct Case {
+        std::string name;
+        GlideTerrain terrain;
+        float height;
+    };
+    std::vector<Case> table;
+    for (unsigned seed : {1u, 2u, 5u, 9u}) {
+        table.push_back({"gentle hills, seed " + std::to_string(seed), drawn_hills(seed, 30, mid, mid, 200.0f, 1.0f, nodes),
+                         1000.0f});
+        table.push_back({"steep hills, seed " + std::to_string(seed), drawn_hills(seed + 100, 40, mid, mid, 0.0f, 4.0f, nodes),
+                         1200.0f});
+    }
+    table.push_back({"ridge", ridge(RidgeSpec{.xr = mid + 2500.0f, .y_lo = mid - 6000.0f, .y_hi = mid + 6000.0f,
+                                              .h = 1400.0f, .gap_y = mid, .gap_width = 800.0f},
+                                    nodes),
+                     1100.0f});
+    table.push_back({"flat", flat_plane(300.0f, nodes), 800.0f});
+    table.push_back({"steep slope", constant_slope(0.0f, 0.25f, nodes), 900.0f});
+    for (const Case& c : table) {
+        install_terrain(c.terrain);
+        glider_at(mid, mid, z_ground_p(mid, mid, grid_in_force()) + c.height);
+        for (int32_t ngri : {4, 2})
+            EXPECT_EQ(compare(c.name, window, ngri, false, {1, 2, 3, 8}), 0) << c.name << ", step " << ngri;
+    }
+    EXPECT_GE(most_sweep_threads, 8) << "no sweep ran on the team";
 }
