@@ -66,3 +66,31 @@ if(RANGEGUARD_TESTS)
   # All of them at once: cmake --build build-windows --target windows_tests
   add_custom_target(windows_tests DEPENDS ${rg_windows_tests})
 endif()
+
+# The zip for Windows users (cpack -G ZIP in the tree): one folder, Rangeguard-<version>-win64, to
+# unpack anywhere; the programs lie in it with their data files beside them (a portable copy: the
+# programs look beside themselves first, foundation/paths.hpp), the manual in Manual/, the licence and
+# the README. The programs come in as their sources build for Windows.
+# Packing builds the programs (windows_programs), not the whole tree, some of whose library sources
+# are still pending.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+set(rg_windows_programs)
+foreach(program rangeguard rgprobe rangeguard-setup rangeguard-map-setup rgdemo)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION .)
+    list(APPEND rg_windows_programs ${program})
+  endif()
+endforeach()
+add_custom_target(windows_programs DEPENDS ${rg_windows_programs})
+install(FILES ${PROJECT_SOURCE_DIR}/app/Rangeguard_default.ini ${PROJECT_SOURCE_DIR}/app/AltCol.txt DESTINATION .)
+file(GLOB rg_manual_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/manual/*.html ${PROJECT_SOURCE_DIR}/manual/*.png)
+install(FILES ${rg_manual_files} DESTINATION Manual)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Rangeguard)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Rangeguard-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES TRUE)
+include(CPack)
