@@ -63,6 +63,11 @@ if(RANGEGUARD_TESTS)
       PROPERTIES TIMEOUT 300 ENVIRONMENT "RANGEGUARD_DIALOGS=none")
     list(APPEND rg_windows_tests ${exe})
   endforeach()
+  # The comparison of the demo's outputs on Linux and under Wine holds them equal but for paths and
+  # line ends only (a host program: it runs without Wine).
+  find_program(RG_PYTHON3 python3 REQUIRED)
+  add_test(NAME windows.DemoCompareNormalisesPathsAndLineEndsOnly
+           COMMAND ${RG_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/windows_demo_compare.py --self-test)
   # All of them at once: cmake --build build-windows --target windows_tests
   add_custom_target(windows_tests DEPENDS ${rg_windows_tests})
 endif()
