@@ -6,7 +6,9 @@
 #     tools/windows_pending.txt; the stage fails when another source fails, and when a named one
 #     compiles (take it off the list);
 #  2. builds the test programs for Windows (those not named in tools/windows_pending.txt) and runs
-#     them under Wine through ctest, in a Wine prefix of the tree made by the run.
+#     them under Wine through ctest, in a Wine prefix of the tree made by the run;
+#  3. once rangeguard.exe builds, runs the demo's batch under Wine and compares its outputs with the
+#     Linux run's (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
 # Prints the time of each step and of the whole.
 #   tools/windows_ci.sh [build folder, default build-windows]
 set -euo pipefail
@@ -84,6 +86,18 @@ grep -E '^[0-9]+% tests passed|tests? (failed|passed)' "$tree/ctest.log" | sed '
 # The tests skipped under Wine, each with the facility it needs (the skip's message names it).
 grep -E 'Skipped|\*\*\*Skipped' "$tree/ctest.log" | sed 's/^/windows_ci: skipped under Wine: /' || true
 step "tests under Wine"
+# The demo's batch run under Wine against the Linux run (tools/windows_demo.sh), once rangeguard.exe is
+# built for Windows; the Linux programs from the Linux tree (RG_LINUX_BUILD, default build).
+if cmake --build "$tree" --target help | grep -qx '\.\.\. rangeguard'; then
+  linux_build=${RG_LINUX_BUILD:-build}
+  cmake --build "$tree" -j"$jobs" --target rangeguard >>"$tree/build.log" 2>&1 &&
+    cmake --build "$linux_build" -j"$jobs" --target rangeguard rgdemo >"$tree/demo-build.log" 2>&1 ||
+    { echo "windows_ci: the programs of the demo do not build (logs: $tree/build.log, $tree/demo-build.log)" >&2; exit 1; }
+  tools/windows_demo.sh "$linux_build" "$tree" || status=1
+  step "the demo under Wine"
+else
+  echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"
+fi
 # The Wine server of the tree's prefix (started by the tests) is ended with the run.
 if [ -d "$tree/wine-prefix" ]; then
   WINEPREFIX=$(realpath "$tree/wine-prefix") /usr/lib/wine/wineserver64 -k 2>/dev/null || true
