@@ -31,4 +31,8 @@ if [ ! -f "$prefix/.rangeguard-ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# A test that needs a facility Wine lacks skips by its name when it sees this, before the code under
+# test runs (its GTEST_SKIP naming the facility).
+RANGEGUARD_UNDER_WINE=$("$wine" --version 2>/dev/null || echo wine)
+export RANGEGUARD_UNDER_WINE
 exec "$wine" "$@"
