@@ -83,7 +83,8 @@ if ! ctest --test-dir "$tree" -j"$jobs" --output-on-failure >"$tree/ctest.log" 2
   status=1
 fi
 grep -E '^[0-9]+% tests passed|tests? (failed|passed)' "$tree/ctest.log" | sed 's/^/windows_ci: /'
-# The tests skipped under Wine, each with the facility it needs (the skip's message names it).
+# The tests skipped under Wine by name (each skip's message, in the tree's Testing/Temporary/LastTest.log,
+# names the facility Wine lacks).
 grep -E 'Skipped|\*\*\*Skipped' "$tree/ctest.log" | sed 's/^/windows_ci: skipped under Wine: /' || true
 step "tests under Wine"
 # The demo's batch run under Wine against the Linux run (tools/windows_demo.sh), once rangeguard.exe is
