@@ -7,6 +7,7 @@
 #     compiles (take it off the list);
 #  2. builds the test programs for Windows (those not named in tools/windows_pending.txt) and runs
 #     them under Wine through ctest, in a Wine prefix of the tree made by the run;
+#     every program built needs no DLL that Windows lacks (tools/windows_imports.sh);
 #  3. once rangeguard.exe builds, runs the demo's batch under Wine and compares its outputs with the
 #     Linux run's (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
 # Prints the time of each step and of the whole.
@@ -87,6 +88,13 @@ grep -E '^[0-9]+% tests passed|tests? (failed|passed)' "$tree/ctest.log" | sed '
 # names the facility Wine lacks).
 grep -E 'Skipped|\*\*\*Skipped' "$tree/ctest.log" | sed 's/^/windows_ci: skipped under Wine: /' || true
 step "tests under Wine"
+# Every program built for Windows needs no DLL that Windows lacks.
+mapfile -t exes < <(find "$tree" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/wine-prefix/*' \
+  -not -path '*/demo-compare/*' -not -path '*/_CPack_Packages/*')
+if [ ${#exes[@]} -gt 0 ]; then
+  tools/windows_imports.sh "$tree/wine-prefix" "${exes[@]}" || status=1
+  echo "windows_ci: ${#exes[@]} programs built for Windows, linked statically"
+fi
 # The demo's batch run under Wine against the Linux run (tools/windows_demo.sh), once rangeguard.exe is
 # built for Windows; the Linux programs from the Linux tree (RG_LINUX_BUILD, default build).
 if cmake --build "$tree" --target help | grep -qx '\.\.\. rangeguard'; then
