@@ -99,9 +99,11 @@ fi
 # built for Windows; the Linux programs from the Linux tree (RG_LINUX_BUILD, default build).
 if cmake --build "$tree" --target help | grep -qx '\.\.\. rangeguard'; then
   linux_build=${RG_LINUX_BUILD:-build}
-  cmake --build "$tree" -j"$jobs" --target rangeguard >>"$tree/build.log" 2>&1 &&
-    cmake --build "$linux_build" -j"$jobs" --target rangeguard rgdemo >"$tree/demo-build.log" 2>&1 ||
-    { echo "windows_ci: the programs of the demo do not build (logs: $tree/build.log, $tree/demo-build.log)" >&2; exit 1; }
+  if ! cmake --build "$tree" -j"$jobs" --target rangeguard >>"$tree/build.log" 2>&1 ||
+     ! cmake --build "$linux_build" -j"$jobs" --target rangeguard rgdemo >"$tree/demo-build.log" 2>&1; then
+    echo "windows_ci: the programs of the demo do not build (logs: $tree/build.log, $tree/demo-build.log)" >&2
+    exit 1
+  fi
   tools/windows_demo.sh "$linux_build" "$tree" || status=1
   step "the demo under Wine"
 else

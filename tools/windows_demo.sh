@@ -19,7 +19,9 @@ rm -rf "$out"
 mkdir -p "$out"
 wine_run=("$top/cmake/wine_run.sh" "$out/wine-prefix")
 # The Wine server of the run's prefix ends with the run.
-end_wine() { [ -d "$out/wine-prefix" ] && WINEPREFIX="$out/wine-prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true; }
+end_wine() {
+  if [ -d "$out/wine-prefix" ]; then WINEPREFIX="$out/wine-prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true; fi
+}
 trap end_wine EXIT
 
 # A Linux path as Wine's drive Z: names it.
