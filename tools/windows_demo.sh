@@ -78,5 +78,7 @@ files=(RangeguardReport_demo.csv)
 for f in "$out"/linux/flights/*_SUMMARY.txt "$out"/linux/flights/*.geojson; do
   [ -f "$f" ] && files+=("${f#"$out/linux/"}")
 done
-python3 "$top/tools/windows_demo_compare.py" "$out/linux" "$out/linux" "$out/windows" "$(windows_path "$out/windows")" \
-  "${files[@]}"
+# The folders each run names: the demo's own, and the simulator's installation (inside the demo's Wine
+# prefix on Linux, C:\Condor2 on Windows).
+python3 "$top/tools/windows_demo_compare.py" "$out/linux" "$out/windows" \
+  "$out/linux/wine/drive_c/Condor2=C:\Condor2" "$out/linux=$(windows_path "$out/windows")" -- "${files[@]}"
