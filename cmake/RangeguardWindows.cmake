@@ -37,7 +37,9 @@ if(RANGEGUARD_TESTS)
   include(GoogleTest)
 
   # One test program per folder, as on Linux (tests/CMakeLists.txt), with the libraries its tests
-  # call; those named in tools/windows_pending.txt are left out.
+  # call; those named in tools/windows_pending.txt are left out. A folder taken off that list names its
+  # libraries here (rg_windows_test_libs_<folder>: the folder's own and, once it builds for Windows, the
+  # test support), or the configure stops.
   set(rg_windows_test_libs_shared rg_shared)
   set(rg_windows_tests)
   foreach(folder shared foundation records tasks terrain airspace reach check settings app tools setup_programs fuzz)
