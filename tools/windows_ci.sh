@@ -52,8 +52,9 @@ PY
 
 # Sources: the lines of tools/windows_pending.txt that name a file; test programs: those that begin
 # with test_.
-pending=$(grep -v -e '^#' -e '^test_' tools/windows_pending.txt | sed '/^$/d' | sort)
-failed=$(grep '^FAIL ' "$results" | cut -f1 | cut -d' ' -f2 | sort)
+# (No line may match: every source compiles, or none is named.)
+pending=$( (grep -v -e '^#' -e '^test_' tools/windows_pending.txt || true) | sed '/^$/d' | sort)
+failed=$( (grep '^FAIL ' "$results" || true) | cut -f1 | cut -d' ' -f2 | sort)
 status=0
 new=$(comm -13 <(echo "$pending") <(echo "$failed") | sed '/^$/d')
 done_now=$(comm -23 <(echo "$pending") <(echo "$failed") | sed '/^$/d')
@@ -78,15 +79,15 @@ if ! cmake --build "$tree" -j"$jobs" --target windows_tests >"$tree/build.log" 2
 fi
 step "test programs built"
 echo "windows_ci: test programs not built for Windows yet (tools/windows_pending.txt):"
-grep '^test_' tools/windows_pending.txt | sed 's/^/  /'
+(grep '^test_' tools/windows_pending.txt || echo none) | sed 's/^/  /'
 if ! ctest --test-dir "$tree" -j"$jobs" --output-on-failure >"$tree/ctest.log" 2>&1; then
   cat "$tree/ctest.log" >&2
   status=1
 fi
-grep -E '^[0-9]+% tests passed|tests? (failed|passed)' "$tree/ctest.log" | sed 's/^/windows_ci: /'
+(grep -E '^[0-9]+% tests passed|tests? (failed|passed)' "$tree/ctest.log" || true) | sed 's/^/windows_ci: /'
 # The tests skipped under Wine by name (each skip's message, in the tree's Testing/Temporary/LastTest.log,
 # names the facility Wine lacks).
-grep -E 'Skipped|\*\*\*Skipped' "$tree/ctest.log" | sed 's/^/windows_ci: skipped under Wine: /' || true
+(grep -E '\*\*\*Skipped' "$tree/ctest.log" || true) | sed 's/^/windows_ci: skipped under Wine: /'
 step "tests under Wine"
 # Every program built for Windows needs no DLL that Windows lacks.
 mapfile -t exes < <(find "$tree" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/wine-prefix/*' \
@@ -97,7 +98,8 @@ if [ ${#exes[@]} -gt 0 ]; then
 fi
 # The demo's batch run under Wine against the Linux run (tools/windows_demo.sh), once rangeguard.exe is
 # built for Windows; the Linux programs from the Linux tree (RG_LINUX_BUILD, default build).
-if cmake --build "$tree" --target help | grep -qx '\.\.\. rangeguard'; then
+targets=$(cmake --build "$tree" --target help)
+if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
   linux_build=${RG_LINUX_BUILD:-build}
   if ! cmake --build "$tree" -j"$jobs" --target rangeguard >>"$tree/build.log" 2>&1 ||
      ! cmake --build "$linux_build" -j"$jobs" --target rangeguard rgdemo >"$tree/demo-build.log" 2>&1; then
