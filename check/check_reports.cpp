@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "check/trace.hpp"
 #include "foundation/atomic_write.hpp"
 #include "foundation/coord_text.hpp"
@@ -23,6 +18,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/files.hpp"
 #include "foundation/platform/system.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -444,13 +440,13 @@ std::string hms_field(float t) { return whole_hms(t); }
 // ---- The report file of a batch run ----------------------------------------------------------------
 
 ReportFile::~ReportFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (held_fd_ >= 0) ::close(held_fd_);
+    if (fd_ >= 0) close_descriptor(fd_);
+    if (held_fd_ >= 0) close_descriptor(held_fd_);
 }
 
 int ReportFile::hold(const std::string& path, std::string& why) {
-    if (fd_ >= 0) ::close(fd_);
-    if (held_fd_ >= 0) ::close(held_fd_);
+    if (fd_ >= 0) close_descriptor(fd_);
+    if (held_fd_ >= 0) close_descriptor(held_fd_);
     fd_ = -1;
     held_fd_ = -1;
     path_ = path;
@@ -461,9 +457,9 @@ int ReportFile::hold(const std::string& path, std::string& why) {
     other_ = false;
     why_.clear();
     auto fail = [&](int err, std::string text) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) close_descriptor(fd_);
         fd_ = -1;
-        if (made_) ::unlink(path.c_str());
+        if (made_) remove_file(path);
         made_ = false;
         why = std::move(text);
         return err;
@@ -471,26 +467,32 @@ int ReportFile::hold(const std::string& path, std::string& why) {
     // Opened without waiting (a FIFO or a device never blocks the run) and without emptying it: a
     // report that another run is writing stays whole. A symbolic link in its place is never written
     // through: it is replaced by the report, its target left as it is.
-    struct stat before {};
-    const bool existed = ::lstat(path.c_str(), &before) == 0;
-    if (existed && S_ISLNK(before.st_mode)) {
-        if (::unlink(path.c_str()) != 0) {
+    const std::optional<FileInfo> before = link_info(path);
+    const bool existed = before.has_value();
+    const bool link = existed && before->kind == FileKind::link;
+    if (link) {
+        if (!remove_file(path)) {
             const int err = errno;
             return fail(err, std::strerror(err));
         }
-    } else if (existed && !S_ISREG(before.st_mode)) {
-        return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL,
-                    S_ISDIR(before.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    } else if (existed && before->kind != FileKind::regular) {
+        return fail(before->kind == FileKind::folder ? EISDIR : EINVAL,
+                    before->kind == FileKind::folder ? std::strerror(EISDIR) : "not a regular file");
     }
-    const int excl = existed && !S_ISLNK(before.st_mode) ? 0 : O_EXCL;
+    const bool excl = !existed || link;
     // Opened for reading too, to tell an earlier report from another file; a file that may only be
     // written cannot be told, and is taken for another file.
-    const int how = O_CREAT | excl | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    OpenFlags how;
+    how.access = FileAccess::read_write;
+    how.create = excl ? FileCreate::must : FileCreate::may;
+    how.follow_links = false;
+    how.wait = false;
     bool readable = true;
-    fd_ = ::open(path.c_str(), O_RDWR | how, 0666);
+    fd_ = open_descriptor(path, how);
     if (fd_ < 0 && errno == EACCES && existed) {
         readable = false;
-        fd_ = ::open(path.c_str(), O_WRONLY | how, 0666);
+        how.access = FileAccess::write;
+        fd_ = open_descriptor(path, how);
     }
     if (fd_ < 0) {
         const int err = errno;
@@ -498,29 +500,25 @@ int ReportFile::hold(const std::string& path, std::string& why) {
         return fail(err, err == ELOOP || err == EEXIST ? std::string("the file changed while it was opened")
                                                        : std::string(std::strerror(err)));
     }
-    made_ = excl != 0;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    made_ = excl;
+    const std::optional<FileInfo> st = descriptor_info(fd_);
+    if (!st) {
         const int err = errno;
         return fail(err, std::strerror(err));
     }
-    if (!S_ISREG(st.st_mode)) return fail(EINVAL, "not a regular file");
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (st->kind != FileKind::regular) return fail(EINVAL, "not a regular file");
+    if (!lock_descriptor(fd_)) {
         const int err = errno;
         if (err == EWOULDBLOCK) return fail(err, "another Rangeguard run is writing this report");
         return fail(err, std::strerror(err));
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int err = errno;
-        return fail(err, std::strerror(err));
-    }
+    set_descriptor_waiting(fd_, true);
     // A file that was there: an earlier report, or something else the report may not replace.
-    if (!made_ && st.st_size > 0) {
+    if (!made_ && st->size > 0) {
         char head[64] = {};
-        ssize_t got = 0;
+        long long got = 0;
         if (readable) {
-            do got = ::pread(fd_, head, sizeof head, 0);
+            do got = read_descriptor_at(fd_, head, sizeof head, 0);
             while (got < 0 && errno == EINTR);
         }
         other_ = !is_report_text(std::string_view(head, got > 0 ? std::size_t(got) : 0));
@@ -529,9 +527,10 @@ int ReportFile::hold(const std::string& path, std::string& why) {
 }
 
 std::optional<FileId> ReportFile::identity() const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-    return FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    if (fd_ < 0) return std::nullopt;
+    const std::optional<FileInfo> st = descriptor_info(fd_);
+    if (!st) return std::nullopt;
+    return st->id;
 }
 
 int ReportFile::start(std::string& why) {
@@ -545,9 +544,9 @@ int ReportFile::start(std::string& why) {
     // takes the name: another run finds the report locked through either.
     const OutputOpen made = open_locked_output(path_, WriteAs{FileUse::report, {}});
     if (made.fd < 0) {
-        ::close(fd_);
+        close_descriptor(fd_);
         fd_ = -1;
-        if (made_) ::unlink(path_.c_str());
+        if (made_) remove_file(path_);
         made_ = false;
         why = made.why;
         return made.err;
@@ -565,11 +564,11 @@ int ReportFile::open(const std::string& path, std::string& why) {
 }
 
 void ReportFile::release() {
-    if (held_fd_ >= 0) ::close(held_fd_);
+    if (held_fd_ >= 0) close_descriptor(held_fd_);
     held_fd_ = -1;
     if (fd_ < 0) return;
-    if (made_) ::unlink(path_.c_str());
-    ::close(fd_);
+    if (made_) remove_file(path_);
+    close_descriptor(fd_);
     fd_ = -1;
     made_ = false;
 }
@@ -580,7 +579,7 @@ bool ReportFile::write_line(std::string_view line) {
     bytes += '\n';
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        const long long n = write_descriptor(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += std::size_t(n);
             continue;
@@ -590,7 +589,7 @@ bool ReportFile::write_line(std::string_view line) {
         failed_ = true;
         why_ = std::strerror(err);
         // Nothing of a line that could not be written whole stays in the report.
-        if (::ftruncate(fd_, off_t(size_)) != 0 || ::lseek(fd_, off_t(size_), SEEK_SET) != off_t(size_))
+        if (!truncate_descriptor(fd_, std::uint64_t(size_)))
             why_ += std::string(" (and the line cut could not be taken back: ") + std::strerror(errno) + ")";
         return false;
     }
@@ -608,15 +607,15 @@ bool ReportFile::still_in_place() {
 }
 
 bool ReportFile::close() {
-    if (held_fd_ >= 0) ::close(held_fd_);
+    if (held_fd_ >= 0) close_descriptor(held_fd_);
     held_fd_ = -1;
     if (fd_ < 0) return !failed_;
     if (!failed_) still_in_place();
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && !failed_) {
+    if (!sync_descriptor(fd_) && errno != EINVAL && errno != EROFS && !failed_) {
         failed_ = true;
         why_ = std::strerror(errno);
     }
-    if (::close(fd_) != 0 && !failed_) {
+    if (!close_descriptor_checked(fd_) && !failed_) {
         failed_ = true;
         why_ = std::strerror(errno);
     }

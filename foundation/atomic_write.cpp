@@ -6,15 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
+#include "foundation/platform/files.hpp"
 #include "shared/app_records.hpp"
 
 namespace {
@@ -32,84 +24,21 @@ std::string folder_of(const std::string& p) {
 // with errno set on a loop or an unreadable link.
 bool resolve_links(std::string& path) {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        for (;;) {
-            const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-            if (n < 0) return false;
-            if (static_cast<std::size_t>(n) < buf.size()) {
-                std::string target(buf.data(), static_cast<std::size_t>(n));
-                if (target.empty()) {
-                    errno = ENOENT;
-                    return false;
-                }
-                path = target[0] == '/' ? target : folder_of(path) + "/" + target;
-                break;
-            }
-            buf.resize(buf.size() * 2);
+        const std::optional<FileInfo> st = link_info(path);
+        if (!st || st->kind != FileKind::link) return true;
+        const std::optional<std::string> target = read_link(path);
+        if (!target) return false;
+        if (target->empty()) {
+            errno = ENOENT;
+            return false;
         }
+        path = is_absolute_path(*target) ? *target : folder_of(path) + "/" + *target;
     }
     errno = ELOOP;
     return false;
 }
 
-// The process's umask, read without changing it when the system tells it.
-mode_t current_umask() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            try {
-                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
-            } catch (...) {
-                break;
-            }
-        }
-    }
-    const mode_t m = ::umask(022);
-    ::umask(m);
-    return m;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The start time of process `pid` (field 22 of /proc/<pid>/stat, clock ticks after boot); empty when
-// there is no such process.
-std::string process_start(long pid) {
-    std::string text;
-    {
-        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-        if (!f) return {};
-        std::getline(f, text);
-    }
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return {};
-    // Field 3 (the state) follows ") "; field 22 is 19 fields on.
-    std::size_t at = close + 2;
-    for (int field = 3; field < 22; ++field) {
-        at = text.find(' ', at);
-        if (at == std::string::npos) return {};
-        ++at;
-    }
-    const std::size_t end = text.find(' ', at);
-    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
+bool write_all(int fd, std::string_view bytes) { return write_all_descriptor(fd, bytes.data(), bytes.size()); }
 
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
@@ -147,89 +76,24 @@ bool temporary_writer(std::string_view name, long& pid, std::string& start) {
 // Removes, in `dir`, the temporaries of write_file_atomic whose writer is gone: regular files of this
 // user only, never a link.
 void remove_stale_temporaries(const std::string& dir) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d))
-        if (stale_temporary(e->d_name)) stale.emplace_back(e->d_name);
-    ::closedir(d);
-    for (const std::string& name : stale) {
+    for (const std::string& name : folder_names(dir)) {
+        if (!stale_temporary(name)) continue;
         const std::string p = dir + "/" + name;
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(p.c_str());
+        const std::optional<FileInfo> st = link_info(p);
+        if (st && st->kind == FileKind::regular && st->owned) remove_file(p);
     }
-}
-
-// The thread's own number, for the temporary's name.
-long thread_number() { return static_cast<long>(::syscall(SYS_gettid)); }
-
-// The signals that end a run from outside.
-sigset_t termination_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
-// Holds the termination signals back in this thread for its lifetime; a signal that came meanwhile
-// takes effect when it ends.
-class TerminationDeferred {
-public:
-    TerminationDeferred() {
-        const sigset_t set = termination_signals();
-        held_ = ::pthread_sigmask(SIG_BLOCK, &set, &before_) == 0;
-    }
-    ~TerminationDeferred() {
-        if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-    }
-    TerminationDeferred(const TerminationDeferred&) = delete;
-    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
-
-private:
-    sigset_t before_{};
-    bool held_ = false;
-};
-
-// On the main thread (whose thread id is the process id): the signal's usual effect, once this
-// handler returns. On any other thread: handed on to the main thread, which may be holding it back.
-extern "C" void on_termination_signal(int sig) {
-    const int saved = errno;
-    const pid_t pid = ::getpid();
-    if (static_cast<pid_t>(::syscall(SYS_gettid)) != pid) {
-        ::syscall(SYS_tgkill, pid, pid, sig);
-    } else {
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        ::sigaction(sig, &dfl, nullptr);
-        ::syscall(SYS_tgkill, pid, pid, sig);
-    }
-    errno = saved;
 }
 
 }  // namespace
 
-void install_termination_handlers() {
-    struct sigaction sa {};
-    sa.sa_handler = on_termination_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction before {};
-        // A signal the program was started to ignore (nohup) stays ignored.
-        if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-        ::sigaction(sig, &sa, nullptr);
-    }
-}
+void install_termination_handlers() { install_termination_signal_handlers(); }
 
 bool stale_temporary(std::string_view name) {
     long pid = 0;
     std::string start;
     if (!temporary_writer(name, pid, start)) return false;
     if (pid <= 0) return true;
-    const std::string now = process_start(pid);
+    const std::string now = process_start_mark(pid);
     return now.empty() || now != start;
 }
 
@@ -238,38 +102,22 @@ namespace {
 // A temporary file beside `path` (in its folder `dir`), of the pattern stale_temporary knows, made with
 // O_EXCL and mode 0600: its descriptor and name, or -1 with errno set. The first make of a process in
 // a folder removes the temporaries that writers which are gone left there.
-// Gives the file `from` the name `to` only while nothing holds that name (EEXIST otherwise, errno
-// set); where the file system cannot rename so, a second name made with link() and the first removed.
-bool put_without_replacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 int make_temporary(const std::string& dir, const std::string& name, std::string& tmpname) {
     if (account_first_visit(dir)) remove_stale_temporaries(dir);
-    const std::string stem = dir + "/." + name + std::string(kTmpMark) + std::to_string(::getpid()) + "-" +
-                             process_start(::getpid()) + "-" + std::to_string(thread_number()) + "-";
+    const std::string stem = dir + "/." + name + std::string(kTmpMark) + std::to_string(process_id()) + "-" +
+                             process_start_mark(process_id()) + "-" + std::to_string(thread_number()) + "-";
+    OpenFlags how;
+    how.access = FileAccess::write;
+    how.create = FileCreate::must;
+    how.follow_links = false;
+    how.mode = 0600;
     int fd = -1;
     for (int n = 0; n < 100 && fd < 0; ++n) {
         tmpname = stem + std::to_string(n) + std::string(kTmpEnd);
-        fd = ::open(tmpname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = open_descriptor(tmpname, how);
         if (fd < 0 && errno != EEXIST) break;
     }
     return fd;
-}
-
-// Gives the new file at `fd` the old file's mode (and owner when we may keep it), or the usual mode of
-// a new file when there was none. False with errno set.
-bool take_mode(int fd, bool existed, const struct stat& old) {
-    if (!existed) return ::fchmod(fd, 0666 & ~current_umask()) == 0;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only the owner's group may be kept by a non-owner; the mode is what matters.
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 std::string name_in_folder(const std::string& path) {
@@ -279,13 +127,13 @@ std::string name_in_folder(const std::string& path) {
 
 // The start of the regular file at `path` (at most max bytes), never through a link, never waiting.
 std::string head_of(const std::string& path, std::size_t max) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_descriptor(path, kReadNoFollow);
     if (fd < 0) return {};
     std::string head(max, '\0');
-    ssize_t got = 0;
-    do got = ::pread(fd, head.data(), max, 0);
+    long long got = 0;
+    do got = read_descriptor_at(fd, head.data(), max, 0);
     while (got < 0 && errno == EINTR);
-    ::close(fd);
+    close_descriptor(fd);
     head.resize(got > 0 ? std::size_t(got) : 0);
     return head;
 }
@@ -294,24 +142,24 @@ std::string head_of(const std::string& path, std::size_t max) {
 // empty file, or a file whose start is an output of its kind; a file the run's account holds only when
 // it holds it as this output. What is no regular file is left to the writer's own refusal.
 bool name_is_free_or_own(const std::string& path, const WriteAs& as) {
-    struct stat st {};
-    if (!as.own || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    if (!account_find(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}).empty())
-        return account_write_clash(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, as.use, as.flight, false).empty();
-    return st.st_size == 0 || as.own(head_of(path, 512));
+    if (!as.own) return true;
+    const std::optional<FileInfo> st = link_info(path);
+    if (!st || st->kind != FileKind::regular) return true;
+    if (!account_find(st->id).empty()) return account_write_clash(st->id, as.use, as.flight, false).empty();
+    return st->size == 0 || as.own(head_of(path, 512));
 }
 
 // Copies what the file at `from` holds into the descriptor `to`. False with errno set.
 bool copy_into(int from, int to) {
     char buf[65536];
-    off_t at = 0;
+    std::uint64_t at = 0;
     for (;;) {
-        const ssize_t n = ::pread(from, buf, sizeof buf, at);
+        const long long n = read_descriptor_at(from, buf, sizeof buf, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         if (!write_all(to, std::string_view(buf, std::size_t(n)))) return false;
-        at += n;
+        at += std::uint64_t(n);
     }
 }
 
@@ -332,13 +180,13 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     }
 
     // A link that is to be replaced counts as no file: the new file takes its place.
-    struct stat st {};
-    bool exists = ::lstat(path.c_str(), &st) == 0;
+    const std::optional<FileInfo> st = link_info(path);
+    bool exists = st.has_value();
     if (exists && as.keep_existing) {
         why = "the name holds another file";
         return EEXIST;
     }
-    if (exists && S_ISLNK(st.st_mode)) {
+    if (exists && st->kind == FileKind::link) {
         exists = false;
         errno = ENOENT;
     }
@@ -348,17 +196,17 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
         return e;
     }
     if (exists) {
-        if (!S_ISREG(st.st_mode)) {
-            why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-            return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (st->kind != FileKind::regular) {
+            why = st->kind == FileKind::folder ? "it is a folder" : "it is not a regular file";
+            return st->kind == FileKind::folder ? EISDIR : EINVAL;
         }
         // A file nobody may write is read-only for us too, even with the power to override it.
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (!may_write_existing(path, *st)) {
             why = "the file is read-only";
             return EACCES;
         }
         // Never over a file the run reads, nor over another of its outputs.
-        const std::string clash = account_write_clash(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, as.use, as.flight, false);
+        const std::string clash = account_write_clash(st->id, as.use, as.flight, false);
         if (!clash.empty()) {
             why = "it is " + clash;
             return EPERM;
@@ -368,7 +216,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     const std::string dir = folder_of(path);
     const std::size_t s = path.find_last_of('/');
     const std::string name = s == std::string::npos ? path : path.substr(s + 1);
-    const TerminationDeferred deferred;  // until the temporary file is renamed or removed
+    const TerminationHeld deferred;  // until the temporary file is renamed or removed
     std::string tmpname;
     const int fd = make_temporary(dir, name, tmpname);
     if (fd < 0) {
@@ -377,53 +225,49 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
         return e;
     }
     auto fail = [&](int e, const std::string& what) {
-        ::close(fd);
-        ::unlink(tmpname.c_str());
+        close_descriptor(fd);
+        remove_file(tmpname);
         why = what + ": " + err_text(e);
         return e;
     };
 
     // The old file's mode (and owner when we may keep it), or the usual mode of a new file.
-    if (!take_mode(fd, exists, st)) return fail(errno, "cannot set the file's mode");
+    if (!give_file_mode(fd, exists ? &*st : nullptr)) return fail(errno, "cannot set the file's mode");
 
     if (!write_all(fd, bytes)) return fail(errno, "write failed");
-    if (::fsync(fd) != 0) return fail(errno, "cannot flush the file");
-    struct stat made {};
-    if (::fstat(fd, &made) != 0) return fail(errno, "cannot see the file written");
-    if (::close(fd) != 0) {
+    if (!sync_descriptor(fd)) return fail(errno, "cannot flush the file");
+    const std::optional<FileInfo> made = descriptor_info(fd);
+    if (!made) return fail(errno, "cannot see the file written");
+    if (!close_descriptor_checked(fd)) {
         const int e = errno;
-        ::unlink(tmpname.c_str());
+        remove_file(tmpname);
         why = "write failed: " + err_text(e);
         return e;
     }
     // The target once more, just before it is replaced: it may have become an input of the run since.
-    struct stat now {};
-    const bool there = ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+    const std::optional<FileInfo> now = link_info(path);
+    const bool there = now && now->kind == FileKind::regular;
     if (there) {
-        const std::string clash = account_write_clash(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)}, as.use, as.flight, false);
+        const std::string clash = account_write_clash(now->id, as.use, as.flight, false);
         if (!clash.empty()) {
-            ::unlink(tmpname.c_str());
+            remove_file(tmpname);
             why = "it is " + clash;
             return EPERM;
         }
     }
-    if (as.keep_existing ? !put_without_replacing(tmpname, path) : ::rename(tmpname.c_str(), path.c_str()) != 0) {
+    if (as.keep_existing ? !rename_without_replacing(tmpname, path) : !rename_replacing(tmpname, path)) {
         const int e = errno;
-        ::unlink(tmpname.c_str());
+        remove_file(tmpname);
         why = "cannot put the file in place: " + err_text(e);
         return e;
     }
     // The file replaced is gone (unless another name holds it); the new one is what was written.
-    if (there && now.st_nlink <= 1) account_forget(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)});
+    if (there && now->links <= 1) account_forget(now->id);
     // The file is new: a note of its identity is of a file gone since (its inode used again).
-    account_forget(FileId{std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)});
-    account_note(FileId{std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)}, path, as.use, as.flight);
+    account_forget(made->id);
+    account_note(made->id, path, as.use, as.flight);
     // The rename itself reaches the disk with the folder.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
+    sync_folder(dir);
     return 0;
 }
 
@@ -499,48 +343,49 @@ int open_output_at(const std::string& path, StreamStart start, const WriteAs& as
         return -1;
     };
     // A link in the file's place is replaced, never followed.
-    struct stat before {};
-    bool existed = ::lstat(path.c_str(), &before) == 0;
-    const bool link = existed && S_ISLNK(before.st_mode);
+    const std::optional<FileInfo> before = link_info(path);
+    bool existed = before.has_value();
+    const bool link = existed && before->kind == FileKind::link;
     if (link) {
         existed = false;
-    } else if (existed && !S_ISREG(before.st_mode)) {
-        return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL,
-                    S_ISDIR(before.st_mode) ? "it is a folder" : "it is not a regular file");
+    } else if (existed && before->kind != FileKind::regular) {
+        return fail(before->kind == FileKind::folder ? EISDIR : EINVAL,
+                    before->kind == FileKind::folder ? "it is a folder" : "it is not a regular file");
     } else if (!existed && errno != ENOENT) {
         const int e = errno;
         return fail(e, err_text(e));
     }
     if (existed) {
         // A file nobody may write is read-only for us too, even with the power to override it.
-        if ((before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-            return fail(EACCES, "the file is read-only");
-        const std::string clash = account_write_clash(FileId{std::uint64_t(before.st_dev), std::uint64_t(before.st_ino)}, as.use, as.flight, false);
+        if (!may_write_existing(path, *before)) return fail(EACCES, "the file is read-only");
+        const std::string clash = account_write_clash(before->id, as.use, as.flight, false);
         if (!clash.empty()) return fail(EPERM, "it is " + clash);
     }
     // An append to a file of one name only: written where it is.
-    if (start == StreamStart::append && existed && before.st_nlink <= 1) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (start == StreamStart::append && existed && before->links <= 1) {
+        OpenFlags how;
+        how.access = FileAccess::write;
+        how.follow_links = false;
+        how.append = true;
+        how.wait = false;
+        const int fd = open_descriptor(path, how);
         if (fd < 0) {
             const int e = errno;
             return fail(e, e == ELOOP ? std::string("the file changed while it was opened") : err_text(e));
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino ||
-            st.st_nlink > 1) {
-            ::close(fd);
+        const std::optional<FileInfo> st = descriptor_info(fd);
+        if (!st || st->kind != FileKind::regular || st->id != before->id || st->links > 1) {
+            close_descriptor(fd);
             return fail(EAGAIN, "the file changed while it was opened");
         }
-        const int fl = ::fcntl(fd, F_GETFL);
-        if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-        account_note(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, path, as.use, as.flight);
+        set_descriptor_waiting(fd, true);
+        account_note(st->id, path, as.use, as.flight);
         return fd;
     }
     // Otherwise a new file, put in the name's place at once: a fresh start, a file that was not there,
     // or an append to a file with other names (which it starts as a copy of).
     const std::string dir = folder_of(path);
-    const TerminationDeferred deferred;  // until the temporary file is renamed or removed
+    const TerminationHeld deferred;  // until the temporary file is renamed or removed
     std::string tmpname;
     const int fd = make_temporary(dir, name_in_folder(path), tmpname);
     if (fd < 0) {
@@ -548,41 +393,38 @@ int open_output_at(const std::string& path, StreamStart start, const WriteAs& as
         return fail(e, "cannot create a temporary file in " + dir + ": " + err_text(e));
     }
     auto undo = [&](int e, const std::string& what) {
-        ::close(fd);
-        ::unlink(tmpname.c_str());
+        close_descriptor(fd);
+        remove_file(tmpname);
         return fail(e, what + err_text(e));
     };
-    if (!take_mode(fd, existed, before)) return undo(errno, "cannot set the file's mode: ");
+    if (!give_file_mode(fd, existed ? &*before : nullptr)) return undo(errno, "cannot set the file's mode: ");
     // Locked before it takes the name: another run that opens the name finds it locked.
-    if (lock && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return undo(errno, "cannot lock the file: ");
+    if (lock && !lock_descriptor(fd)) return undo(errno, "cannot lock the file: ");
     if (start == StreamStart::append && existed) {
-        const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int from = open_descriptor(path, kReadNoFollow);
         if (from < 0) return undo(errno, "cannot read the file to append to: ");
         const bool copied = copy_into(from, fd);
         const int e = errno;
-        ::close(from);
+        close_descriptor(from);
         if (!copied) return undo(e, "cannot copy the file to append to: ");
     }
-    struct stat made {};
-    if (::fstat(fd, &made) != 0) return undo(errno, "cannot see the file made: ");
+    const std::optional<FileInfo> made = descriptor_info(fd);
+    if (!made) return undo(errno, "cannot see the file made: ");
     // The name once more, just before it is taken: it may have become a file of the run since.
-    struct stat now {};
-    const bool there = ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+    const std::optional<FileInfo> now = link_info(path);
+    const bool there = now && now->kind == FileKind::regular;
     if (there) {
-        const std::string clash = account_write_clash(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)}, as.use, as.flight, false);
+        const std::string clash = account_write_clash(now->id, as.use, as.flight, false);
         if (!clash.empty()) {
-            ::close(fd);
-            ::unlink(tmpname.c_str());
+            close_descriptor(fd);
+            remove_file(tmpname);
             return fail(EPERM, "it is " + clash);
         }
     }
-    if (::rename(tmpname.c_str(), path.c_str()) != 0) return undo(errno, "cannot put the file in place: ");
-    if (there && now.st_nlink <= 1) account_forget(FileId{std::uint64_t(now.st_dev), std::uint64_t(now.st_ino)});
-    if (start == StreamStart::append) {
-        const int fl = ::fcntl(fd, F_GETFL);
-        if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl | O_APPEND);
-    }
-    account_note(FileId{std::uint64_t(made.st_dev), std::uint64_t(made.st_ino)}, path, as.use, as.flight);
+    if (!rename_replacing(tmpname, path)) return undo(errno, "cannot put the file in place: ");
+    if (there && now->links <= 1) account_forget(now->id);
+    if (start == StreamStart::append) set_descriptor_appending(fd);
+    account_note(made->id, path, as.use, as.flight);
     return fd;
 }
 
@@ -621,15 +463,13 @@ OutputOpen open_locked_output(const std::string& path, const WriteAs& as) {
 }
 
 std::string gone_from_its_name(int fd, const std::string& path) {
-    struct stat mine {}, named {};
-    if (fd < 0 || ::fstat(fd, &mine) != 0) return {};
-    if (::stat(path.c_str(), &named) == 0)
-        return named.st_dev == mine.st_dev && named.st_ino == mine.st_ino ? std::string()
-                                                                          : "another file took its place during the run";
+    const std::optional<FileInfo> mine = fd < 0 ? std::nullopt : descriptor_info(fd);
+    if (!mine) return {};
+    if (const std::optional<FileInfo> named = file_info(path))
+        return named->id == mine->id ? std::string() : "another file took its place during the run";
     const int e = errno;
-    struct stat folder {};
     const std::string dir = folder_of(path);
-    if (e == ENOENT && ::stat(dir.c_str(), &folder) != 0)
+    if (e == ENOENT && !file_info(dir))
         return "its folder " + dir + " was removed during the run";
     if (e == ENOENT) return "it was removed during the run";
     return "it can no longer be found: " + err_text(e);
@@ -645,11 +485,11 @@ int open_output(const std::string& path, StreamStart start, const WriteAs& as, i
 std::FILE* fopen_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why) {
     const int fd = open_output(path, start, as, err, why);
     if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, start == StreamStart::append ? "ab" : "wb");
+    std::FILE* f = stream_of_descriptor(fd, start == StreamStart::append ? "ab" : "wb");
     if (!f) {
         err = errno;
         why = err_text(err);
-        ::close(fd);
+        close_descriptor(fd);
     }
     return f;
 }
@@ -685,7 +525,7 @@ bool OutputStream::line(std::string_view text) {
 
 bool OutputStream::close() {
     if (fd_ < 0) return !failed_;
-    if (::close(fd_) != 0 && !failed_) {
+    if (!close_descriptor_checked(fd_) && !failed_) {
         failed_ = true;
         why_ = err_text(errno);
     }

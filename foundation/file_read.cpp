@@ -5,9 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "foundation/platform/files.hpp"
 
 namespace {
 
@@ -48,43 +46,45 @@ int open_regular(const std::string& path, std::size_t limit, bool whole, std::si
     size = 0;
     err = 0;
     why.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    OpenFlags how;
+    how.wait = false;
+    const int fd = open_descriptor(path, how);
     if (fd < 0) {
         err = errno;
         why = std::strerror(err);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    const std::optional<FileInfo> st = descriptor_info(fd);
+    if (!st) {
         err = errno;
-        ::close(fd);
+        close_descriptor(fd);
         why = std::strerror(err);
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (st->kind != FileKind::regular) {
+        close_descriptor(fd);
+        why = st->kind == FileKind::folder ? "it is a folder" : "not a regular file";
+        err = st->kind == FileKind::folder ? EISDIR : EINVAL;
         return -1;
     }
-    if (st.st_size < 0 || (whole && static_cast<uint64_t>(st.st_size) > limit)) {
-        ::close(fd);
+    if (whole && static_cast<uint64_t>(st->size) > limit) {
+        close_descriptor(fd);
         why = "larger than " + size_text(limit);
         err = EFBIG;
         return -1;
     }
-    size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
+    size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st->size), limit));
     if (!input) return fd;
     // The run's own report, log or trace is never taken for an input; anything else read is noted.
-    const std::string own = account_read_clash(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, false);
+    const std::string own = account_read_clash(st->id, false);
     if (!own.empty()) {
-        ::close(fd);
+        close_descriptor(fd);
         size = 0;
         why = "it is " + own;
         err = EPERM;
         return -1;
     }
-    account_note(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}, path, use);
+    account_note(st->id, path, use);
     return fd;
 }
 
@@ -92,7 +92,7 @@ int open_regular(const std::string& path, std::size_t limit, bool whole, std::si
 std::size_t read_some(int fd, char* p, std::size_t n, int& err) {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t r = ::read(fd, p + done, n - done);
+        const long long r = read_descriptor(fd, p + done, n - done);
         if (r < 0) {
             if (errno == EINTR) continue;
             err = errno;
@@ -115,13 +115,13 @@ int read_regular(const std::string& path, std::string& data, std::size_t limit, 
     try {
         data.resize(size);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
+        close_descriptor(fd);
         data.clear();
         why = std::strerror(ENOMEM);
         return ENOMEM;
     }
     const std::size_t done = read_some(fd, data.data(), size, err);
-    ::close(fd);
+    close_descriptor(fd);
     data.resize(done);
     if (err != 0) why = std::strerror(err);
     return err;
@@ -148,39 +148,38 @@ int open_input(const std::string& path, FileUse use, int& err, std::string& why)
     const int fd = open_regular(path, 0, false, size, err, why, use);
     if (fd < 0) return -1;
     // Reads of a regular file never wait; the descriptor is handed over in blocking mode all the same.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    set_descriptor_waiting(fd, true);
     return fd;
 }
 
 std::FILE* fopen_input(const std::string& path, FileUse use, int& err, std::string& why) {
     const int fd = open_input(path, use, err, why);
     if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "rb");
+    std::FILE* f = stream_of_descriptor(fd, "rb");
     if (!f) {
         err = errno;
         why = std::strerror(err);
-        ::close(fd);
+        close_descriptor(fd);
     }
     return f;
 }
 
 int regular_file_status(const std::string& path, std::string& why) {
     why.clear();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    const std::optional<FileInfo> st = file_info(path);
+    if (!st) {
         const int e = errno;
         why = std::strerror(e);
         return e;
     }
-    if (S_ISREG(st.st_mode)) return 0;
-    const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
-                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
-                       : S_ISSOCK(st.st_mode)                       ? "a socket"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                                    : "not a file";
+    if (st->kind == FileKind::regular) return 0;
+    const char* kind = st->kind == FileKind::folder   ? "a folder"
+                       : st->kind == FileKind::fifo   ? "a FIFO"
+                       : st->kind == FileKind::socket ? "a socket"
+                       : st->kind == FileKind::device ? "a device"
+                                                      : "not a file";
     why = std::string("not a regular file (") + kind + ")";
-    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return st->kind == FileKind::folder ? EISDIR : EINVAL;
 }
 
 namespace {
@@ -299,7 +298,7 @@ LineStream::LineStream() = default;
 LineStream::~LineStream() { close(); }
 
 void LineStream::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_descriptor(fd_);
     fd_ = -1;
     std::string().swap(buf_);
     beg_ = end_ = left_ = file_size_ = 0;
@@ -323,10 +322,7 @@ int LineStream::open_as(const std::string& path, std::size_t max_bytes, FileUse 
     const int fd = open_regular(path, max_bytes, true, size, status_, why_, use, noted);
     if (fd < 0) return status_;
     if (!noted) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            id_ = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
-        }
+        if (const std::optional<FileInfo> st = descriptor_info(fd)) id_ = st->id;
     }
     fd_ = fd;
     file_size_ = left_ = size;
@@ -340,7 +336,7 @@ int LineStream::open_as(const std::string& path, std::size_t max_bytes, FileUse 
             whole.resize(end_ + left_);
             const std::size_t n = read_some(fd_, whole.data() + end_, left_, status_);
             whole.resize(end_ + n);
-            ::close(fd_);
+            close_descriptor(fd_);
             fd_ = -1;
             left_ = 0;
             eof_ = true;
@@ -382,7 +378,7 @@ std::size_t LineStream::fill() {
         why_ = std::strerror(err);
     }
     if (left_ == 0) {
-        ::close(fd_);
+        close_descriptor(fd_);
         fd_ = -1;
         eof_ = true;
     }
@@ -475,7 +471,7 @@ std::string LineStream::rest() {
             status_ = err;
             why_ = std::strerror(err);
         }
-        ::close(fd_);
+        close_descriptor(fd_);
         fd_ = -1;
         left_ = 0;
     }

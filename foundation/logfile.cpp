@@ -10,12 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "foundation/atomic_write.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/platform/files.hpp"
 #include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "shared/app_records.hpp"
@@ -32,8 +29,7 @@ constexpr const char* kDefaultName = "Logfile.txt";
 struct HeldLog {
     std::FILE* f = nullptr;
     std::string name;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    FileId id;
     std::string last;  // the last text written into it (a trace line that repeats it is not written)
 };
 // The log of the process: its name, the file held open, and what it lost; one lock for all.
@@ -139,9 +135,8 @@ bool held_is_current() {
     if (!log_state.held.f || log_state.held.name != log_state.current_name) return false;
     // While lines are held, the name is checked once when they are written.
     if (log_state.hold_depth > 0) return true;
-    struct stat st {};
-    return ::stat(log_state.current_name.c_str(), &st) == 0 && st.st_dev == log_state.held.dev &&
-           st.st_ino == log_state.held.ino;
+    const std::optional<FileInfo> st = file_info(log_state.current_name);
+    return st && st->id == log_state.held.id;
 }
 
 // Whether a file starts as a log: its date line ("2026-06-15 18:00:00").
@@ -169,10 +164,10 @@ std::FILE* open_log(const std::string& name, StreamStart start, OutputOpen* plac
         errno = o.err;
         return nullptr;
     }
-    std::FILE* f = ::fdopen(fd, start == StreamStart::append ? "ab" : "wb");
+    std::FILE* f = stream_of_descriptor(fd, start == StreamStart::append ? "ab" : "wb");
     if (!f) {
         const int e = errno;
-        ::close(fd);
+        close_descriptor(fd);
         errno = e;
     }
     return f;
@@ -218,11 +213,7 @@ std::FILE* log_file() {
     close_held();
     std::FILE* f = open_log(log_state.current_name, StreamStart::append);
     if (!f) return nullptr;
-    struct stat st {};
-    if (::fstat(fileno(f), &st) == 0) {
-        log_state.held.dev = st.st_dev;
-        log_state.held.ino = st.st_ino;
-    }
+    if (const std::optional<FileInfo> st = descriptor_info(descriptor_of_stream(f))) log_state.held.id = st->id;
     log_state.held.f = f;
     log_state.held.name = log_state.current_name;
     return f;

@@ -1,9 +1,5 @@
 #include "foundation/paths.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +10,7 @@
 
 #include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
+#include "foundation/platform/files.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/platform/registry.hpp"
 #include "foundation/text.hpp"
@@ -198,20 +195,23 @@ std::string to_inst_form(std::string_view path) {
 int32_t delete_file(std::string_view fnam) {
     console_free("delete_file");
     const std::string name = trimmed(fnam);
-    struct stat st {};
-    if (name.empty() || ::stat(name.c_str(), &st) != 0) {
+    const std::optional<FileInfo> st = name.empty() ? std::nullopt : file_info(name);
+    if (!st) {
         console_free("INEXISTING");
         return -1;
     }
     // Opened for writing as an existing file first, so that a file the user may not write stays.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    OpenFlags how;
+    how.access = FileAccess::write;
+    how.wait = false;
+    const int fd = open_descriptor(name, how);
     const int open_status = fd < 0 ? errno : 0;
     console_free("OPEN " + std::to_string(open_status));
     if (fd < 0) return open_status;
-    ::close(fd);
-    const int del_status = ::unlink(name.c_str()) == 0 ? 0 : errno;
+    close_descriptor(fd);
+    const int del_status = remove_file(name) ? 0 : errno;
     // Gone: the run's account forgets it (its identity may be given to another file).
-    if (del_status == 0 && st.st_nlink <= 1) account_forget(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+    if (del_status == 0 && st->links <= 1) account_forget(st->id);
     console_free("DELETE " + std::to_string(del_status));
     return del_status;
 }
@@ -225,12 +225,12 @@ int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit)
     const int fd = open_output(file, StreamStart::fresh, WriteAs{}, open_status, why);
     if (fd >= 0) {
         const std::string line = "TMP TMP TMP TMPTMP TMPTMP TMP TMP TMP TMP TMP\n";
-        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) write_status = errno ? errno : 5;
-        struct stat st {};
-        const bool seen = ::fstat(fd, &st) == 0;
-        if (::close(fd) != 0 && write_status == 0) write_status = errno;
-        if (::unlink(file.c_str()) != 0) del_status = errno;
-        else if (seen) account_forget(FileId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+        if (write_descriptor(fd, line.data(), line.size()) != static_cast<long long>(line.size()))
+            write_status = errno ? errno : 5;
+        const std::optional<FileInfo> st = descriptor_info(fd);
+        if (!close_descriptor_checked(fd) && write_status == 0) write_status = errno;
+        if (!remove_file(file)) del_status = errno;
+        else if (st) account_forget(st->id);
     }
     console_free(std::to_string(open_status) + " " + std::to_string(write_status) + " " + std::to_string(del_status));
     if (open_status == 0 && write_status == 0 && del_status == 0) return 1;
@@ -261,7 +261,7 @@ std::string program_folder_in_use() {
 CopyKind copy_kind(std::string_view folder) {
     std::string inst(folder);
     if (inst.empty()) return CopyKind::portable;
-    if (::access(inst.c_str(), W_OK | X_OK) != 0) return CopyKind::installed;
+    if (!folder_writable(inst)) return CopyKind::installed;
     while (inst.size() > 1 && inst.back() == '/') inst.pop_back();
     const fs::path bin = fs::path(inst).lexically_normal();
     std::error_code ec;
@@ -274,21 +274,12 @@ CopyKind program_copy_kind() { return copy_kind(program_folder_in_use()); }
 
 bool program_folder_writable() {
     const std::string inst = program_folder_in_use();
-    return inst.empty() || ::access(inst.c_str(), W_OK | X_OK) == 0;
+    return inst.empty() || folder_writable(inst);
 }
 
 std::string xdg_user_folder(const char* var, std::string_view home_default) {
-    std::string base;
-    const char* xdg = std::getenv(var);
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return {};
-        base = std::string(home) + "/" + std::string(home_default);
-    }
-    if (base.back() != '/') base += '/';
-    const std::string folder = base + "rangeguard/";
+    const std::string folder = user_program_folder(var, home_default);
+    if (folder.empty()) return {};
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) return {};

@@ -1,14 +1,6 @@
 #include "foundation/threads.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "foundation/platform/system.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "foundation/platform/machine.hpp"
 #include "foundation/platform/word_wait.hpp"
 #include "foundation/wake_slot.hpp"
 #include "shared/constants.hpp"
@@ -42,7 +35,7 @@ inline void cpu_relax() {
 
 // The cores of the machine that are online, counted once (the count reads a file of /sys).
 int32_t online_cores() {
-    static const int32_t n = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    static const int32_t n = std::max<int32_t>(1, cores_online());
     return n;
 }
 
@@ -50,134 +43,9 @@ int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// The tasks of the whole machine that are running or ready to run at this instant (the fourth field
-// of /proc/loadavg, "running/total"); -1 when it cannot be read.
-int32_t runnable_now() {
-    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    char buf[160];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return -1;
-    buf[n] = '\0';
-    const char* p = buf;
-    for (int field = 0; field < 3; ++field) {
-        while (*p && *p != ' ') ++p;
-        while (*p == ' ') ++p;
-    }
-    if (*p < '0' || *p > '9') return -1;
-    return int32_t(std::strtol(p, nullptr, 10));
-}
-
-// Reads the small text file `path` into buf (NUL-terminated); its length, 0 when it cannot be read.
-std::size_t read_small(const char* path, char* buf, std::size_t size) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    const ssize_t n = ::read(fd, buf, size - 1);
-    ::close(fd);
-    if (n <= 0) return 0;
-    buf[n] = '\0';
-    return std::size_t(n);
-}
-
-// What a task's stat line (/proc/PID/stat, /proc/PID/task/TID/stat) says of its scheduling.
-struct TaskStat {
-    bool runnable = false;  // running or ready to run
-    bool low = false;       // at a lower priority than the caller: a higher nice value, or the idle class
-    int32_t threads = 1;    // of its process (a process's line)
-};
-
-// The fields after the command's closing parenthesis: 3 state, 19 nice, 20 threads, 41 policy.
-bool parse_task_stat(const char* line, int own_nice, TaskStat& t) {
-    const char* p = std::strrchr(line, ')');
-    if (p == nullptr || p[1] != ' ') return false;
-    p += 2;
-    t.runnable = *p == 'R';
-    long nice = 0, threads = 1, policy = 0;
-    for (int field = 3; *p != '\0' && field <= 41; ++field) {
-        if (field == 19) nice = std::strtol(p, nullptr, 10);
-        else if (field == 20) threads = std::strtol(p, nullptr, 10);
-        else if (field == 41) policy = std::strtol(p, nullptr, 10);
-        while (*p != '\0' && *p != ' ') ++p;
-        while (*p == ' ') ++p;
-    }
-    t.low = nice > own_nice || policy == SCHED_IDLE;
-    t.threads = int32_t(std::max(1L, threads));
-    return true;
-}
-
-// The scheduling group of process `pid`, within which alone nice values order tasks: its cgroup of the
-// CPU controller (cgroup v1's line naming "cpu", else the v2 line "0::") and, when the kernel groups
-// the tasks of each session apart (autogroup), its session's group. Between groups the scheduler shares
-// the cores by group, whatever the nice values inside them.
-std::string scheduling_group(long pid, bool autogroup) {
-    char path[64];
-    char buf[4096];
-    std::string group;
-    std::snprintf(path, sizeof path, "/proc/%ld/cgroup", pid);
-    if (read_small(path, buf, sizeof buf) != 0) {
-        std::string v2;
-        for (const char* l = buf; *l != '\0';) {
-            const char* end = std::strchr(l, '\n');
-            const std::string entry(l, end != nullptr ? std::size_t(end - l) : std::strlen(l));
-            l = end != nullptr ? end + 1 : l + entry.size();
-            const std::size_t c1 = entry.find(':'), c2 = c1 == std::string::npos ? c1 : entry.find(':', c1 + 1);
-            if (c2 == std::string::npos) continue;
-            const std::string controllers = "," + entry.substr(c1 + 1, c2 - c1 - 1) + ",";
-            if (controllers.find(",cpu,") != std::string::npos) group = entry.substr(c2 + 1);
-            else if (controllers == ",," && entry.compare(0, c1, "0") == 0) v2 = entry.substr(c2 + 1);
-        }
-        if (group.empty()) group = v2;
-    }
-    if (autogroup) {
-        std::snprintf(path, sizeof path, "/proc/%ld/autogroup", pid);
-        if (read_small(path, buf, sizeof buf) != 0) group += " " + std::string(buf, std::strcspn(buf, " \n"));
-    }
-    return group;
-}
-
 }  // namespace
 
-std::vector<int32_t> low_priority_tasks() {
-    std::vector<int32_t> found;
-    errno = 0;
-    const int own_nice = ::getpriority(PRIO_PROCESS, 0);  // the calling thread's on Linux
-    if (errno != 0) return found;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return found;
-    const long self = long(::getpid());
-    char path[96];
-    char line[1024];
-    const bool autogroup = read_small("/proc/sys/kernel/sched_autogroup_enabled", line, sizeof line) != 0 && line[0] == '1';
-    const std::string own_group = scheduling_group(self, autogroup);
-    while (const dirent* d = ::readdir(proc)) {
-        if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
-        const long pid = std::strtol(d->d_name, nullptr, 10);
-        if (pid == self) continue;
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        TaskStat t;
-        if (read_small(path, line, sizeof line) == 0 || !parse_task_stat(line, own_nice, t) || !t.low) continue;
-        // A task of another group does not give way: its group keeps its share.
-        if (scheduling_group(pid, autogroup) != own_group) continue;
-        if (t.threads == 1) {
-            if (t.runnable) found.push_back(int32_t(pid));
-            continue;
-        }
-        std::snprintf(path, sizeof path, "/proc/%ld/task", pid);
-        DIR* tasks = ::opendir(path);
-        if (tasks == nullptr) continue;
-        while (const dirent* e = ::readdir(tasks)) {
-            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-            std::snprintf(path, sizeof path, "/proc/%ld/task/%.20s/stat", pid, e->d_name);
-            TaskStat u;
-            if (read_small(path, line, sizeof line) != 0 && parse_task_stat(line, own_nice, u) && u.low && u.runnable)
-                found.push_back(int32_t(pid));
-        }
-        ::closedir(tasks);
-    }
-    ::closedir(proc);
-    return found;
-}
+std::vector<int32_t> low_priority_tasks() { return runnable_low_priority_tasks(); }
 
 namespace {
 
@@ -418,7 +286,7 @@ private:
             return std::clamp(cores() - busy, 1, threads);
         }
         busy = 0;
-        const int32_t running = runnable_now();
+        const int32_t running = tasks_runnable_now();
         if (running < 0) return threads;
         const int32_t awake = started_ - asleep_.load(std::memory_order_relaxed);
         const int64_t now = now_us();
@@ -451,7 +319,7 @@ private:
         const int64_t now = now_us();
         int64_t due = wanted_due_.load(std::memory_order_relaxed);
         if (now >= due && wanted_due_.compare_exchange_strong(due, now + pass_spin_microseconds)) {
-            const bool over = runnable_now() > cores();
+            const bool over = tasks_runnable_now() > cores();
             const bool before = over_before_.exchange(over, std::memory_order_relaxed);
             wanted_.store(over && before, std::memory_order_relaxed);
         }
@@ -493,7 +361,7 @@ private:
     // Worker w, started when its slot held `seen`.
     void work(int32_t w, uint32_t seen) {
         const std::string name = "rg-pass-" + std::to_string(w);
-        pthread_setname_np(pthread_self(), name.c_str());
+        name_this_thread(name);
         for (;;) {
             seen = await_pass(w, seen);
             if (!join(seen)) continue;
@@ -558,25 +426,17 @@ AddressLimitFit address_limit_fit(int64_t limit_bytes) {
 }
 
 AddressLimitFit fit_threads_to_address_limit() {
-    rlimit rl{};
-    if (getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return {};
-    const AddressLimitFit f = address_limit_fit(int64_t(std::min<rlim_t>(rl.rlim_cur, rlim_t(INT64_MAX))));
-#if defined(__GLIBC__)
-    (void)mallopt(M_ARENA_MAX, f.arenas);
-    pthread_attr_t attr;
-    if (pthread_getattr_default_np(&attr) == 0) {
-        if (pthread_attr_setstacksize(&attr, std::size_t(f.stack_bytes)) == 0) (void)pthread_setattr_default_np(&attr);
-        pthread_attr_destroy(&attr);
-    }
-#endif
+    const int64_t limit = address_space_limit();
+    if (limit < 0) return {};
+    const AddressLimitFit f = address_limit_fit(limit);
+    fit_allocator_and_stacks(f.arenas, f.stack_bytes);
     return f;
 }
 
 int32_t usable_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1, int32_t(std::thread::hardware_concurrency()));
-    return std::max(1, CPU_COUNT(&set));
+    const int32_t n = cores_usable();
+    if (n <= 0) return std::max(1, int32_t(std::thread::hardware_concurrency()));
+    return n;
 }
 
 PassSharing pass_sharing() { return own_team().sharing(); }
@@ -703,7 +563,7 @@ std::vector<std::string> PassThreadsTold::news(const PassThreads& used, int32_t 
 
 int32_t WorkLine::threads_free(int32_t own) {
     if (own_team().sharing() != PassSharing::idle_cores) return threads_;
-    const int32_t running = runnable_now();
+    const int32_t running = tasks_runnable_now();
     if (running < 0) return threads_;
     const int32_t cores = online_cores();
     int32_t others = std::max(0, running - 1 - own);
@@ -909,7 +769,7 @@ void WorkLine::pass_turn(std::size_t k) {
 }
 
 void WorkLine::help() {
-    pthread_setname_np(pthread_self(), "rg-work");
+    name_this_thread("rg-work");
     std::unique_lock<std::mutex> lock(m_);
     bool in_turn = false;  // the last part this helper ran was the turn's (in turn, or ahead of it)
     for (;;) {

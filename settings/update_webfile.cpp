@@ -1,9 +1,5 @@
 #include "settings/update_webfile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +16,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/files.hpp"
 #include "foundation/platform/system.hpp"
 #include "foundation/platform/web.hpp"
 #include "foundation/text.hpp"
@@ -110,52 +107,56 @@ bool ask(const std::string& text) {
 
 // A new file of a name not taken yet in the folder ("<name>.part-XXXXXX"), opened for writing without
 // following any link, with the given mode (under the umask). -1 when none could be made.
-int open_fresh(int dir, const std::string& name, mode_t mode, std::string& part) {
+int open_fresh(const HeldFolder& dir, const std::string& name, unsigned mode, std::string& part) {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
         part = name + ".part-";
         for (int i = 0; i < 6; ++i) part += digits[rd() % (sizeof digits - 1)];
-        const int fd = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        OpenFlags how;
+        how.access = FileAccess::write;
+        how.create = FileCreate::must;
+        how.follow_links = false;
+        how.mode = mode;
+        const int fd = open_in_folder(dir, part, how);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
 // Takes the group's and others' permissions off an existing regular file (not through a link).
-void keep_private(int dir, const std::string& name) {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+void keep_private(const HeldFolder& dir, const std::string& name) {
+    const int fd = open_in_folder(dir, name, kReadNoFollow);
     if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
-    ::close(fd);
+    make_descriptor_private(fd);
+    close_descriptor(fd);
 }
 
 // The local copy's modification time (seconds since 1970); -1 when there is no regular file of that
 // name (a link is no copy).
-int64_t copy_time_of(int dir, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<int64_t>(st.st_mtime);
+int64_t copy_time_of(const HeldFolder& dir, const std::string& name) {
+    const std::optional<FileInfo> st = entry_info(dir, name);
+    if (!st || st->kind != FileKind::regular) return -1;
+    return st->mtime_s;
 }
 
 // Removes a symbolic link planted at the copy's name (never what it points to). True when one was there.
-bool remove_planted_link(int dir, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return false;
-    return ::unlinkat(dir, name.c_str(), 0) == 0;
+bool remove_planted_link(const HeldFolder& dir, const std::string& name) {
+    const std::optional<FileInfo> st = entry_info(dir, name);
+    if (!st || st->kind != FileKind::link) return false;
+    return remove_in_folder(dir, name);
 }
 
 // The date of the last check that reached the server (YYYYMMDD), 0 when none is recorded. The file is
 // read only when it is a regular file of its own (not through a link).
-int32_t last_check(int dir, const std::string& name) {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+int32_t last_check(const HeldFolder& dir, const std::string& name) {
+    const int fd = open_in_folder(dir, name, kReadNoFollow);
     if (fd < 0) return 0;
-    struct stat st {};
     char buf[256];
-    ssize_t n = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buf, sizeof buf);
-    ::close(fd);
+    long long n = 0;
+    const std::optional<FileInfo> st = descriptor_info(fd);
+    if (st && st->kind == FileKind::regular) n = read_descriptor(fd, buf, sizeof buf);
+    close_descriptor(fd);
     if (n <= 0) return 0;
     const std::vector<std::string> lines = text_lines(std::string(buf, std::size_t(n)), 256);
     int32_t stored = 0;
@@ -227,7 +228,7 @@ std::string web_copy_path(std::string_view folder, std::string_view locfile) {
     for (char& ch : fold)
         if (ch == '\\') ch = '/';
     if (!fold.empty() && fold.back() != '/') fold += '/';
-    if (fold.empty() || fold.front() != '/') fold = downloads_folder() + fold;
+    if (!is_absolute_path(fold)) fold = downloads_folder() + fold;
     return fold + trimmed(left_adjust(locfile));
 }
 
@@ -254,8 +255,8 @@ DownloadFolder::DownloadFolder(std::string_view base, std::string_view sub, bool
         std::error_code ec;
         std::filesystem::create_directories(b, ec);
     }
-    int fd = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    HeldFolder held = hold_folder(b);
+    if (!held.open()) {
         refuse(errno);
         return;
     }
@@ -271,27 +272,25 @@ DownloadFolder::DownloadFolder(std::string_view base, std::string_view sub, bool
         if (part.empty() || part == ".") continue;
         path_ += "/" + part;
         if (part == "..") {
-            ::close(fd);
+            release_folder(held);
             refuse(EINVAL);
             return;
         }
-        if (make) ::mkdirat(fd, part.c_str(), 0777);
-        const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        HeldFolder next = hold_folder_in(held, part, make);
         const int err = errno;
-        ::close(fd);
-        if (next < 0) {
+        release_folder(held);
+        if (!next.open()) {
             refuse(err);
             return;
         }
-        fd = next;
+        held = next;
     }
     path_ += "/";
-    fd_ = fd;
+    held.path = path_;
+    dir_ = held;
 }
 
-DownloadFolder::~DownloadFolder() {
-    if (fd_ >= 0) ::close(fd_);
-}
+DownloadFolder::~DownloadFolder() { release_folder(dir_); }
 
 WebCopyResult update_webfile(std::string_view url, std::string_view folder, std::string_view cmt,
                              std::string_view locfile, bool qas0, bool qsi0, WebCopyAccess access,
@@ -327,8 +326,8 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         if (u.empty() && usable && owner_only) {
             const DownloadFolder dir(base, sub, false);
             if (dir.ok()) {
-                keep_private(dir.fd(), name);
-                keep_private(dir.fd(), name + ".bak");
+                keep_private(dir.held(), name);
+                keep_private(dir.held(), name + ".bak");
             }
         }
         if (!u.empty()) {
@@ -356,7 +355,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         res.lost = dir.why();
         return res;
     }
-    if (dir.ok() && remove_planted_link(dir.fd(), name))
+    if (dir.ok() && remove_planted_link(dir.held(), name))
         report(s_warning,
                c + " : " + slash_safe(u) +
                    (fr ? "/Un lien symbolique à la place de la copie a été supprimé (le fichier visé est intact) : "
@@ -364,16 +363,16 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
                    slash_safe(locpath),
                qsil);
     if (dir.ok() && owner_only) {
-        keep_private(dir.fd(), name);
-        keep_private(dir.fd(), name + ".bak");
+        keep_private(dir.held(), name);
+        keep_private(dir.held(), name + ".bak");
     }
-    const int64_t lo_time = dir.ok() ? copy_time_of(dir.fd(), name) : -1;
+    const int64_t lo_time = dir.ok() ? copy_time_of(dir.held(), name) : -1;
     // Without a copy of its name, a copy kept under the address's earlier name (before copies carried
     // its digest) is the copy used until one of the new name comes; it decides no download.
     int64_t used_time = lo_time;
     if (lo_time < 0 && dir.ok() && name == web_copy_name(u)) {
         const std::string earlier = web_copy_earlier_name(u);
-        const int64_t t = earlier != name && safe_file_name(earlier) ? copy_time_of(dir.fd(), earlier) : -1;
+        const int64_t t = earlier != name && safe_file_name(earlier) ? copy_time_of(dir.held(), earlier) : -1;
         if (t >= 0) {
             used_time = t;
             res.path = folder_of_copy + earlier;
@@ -396,7 +395,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     const std::string chkname = name + "__LAST_CHECK.txt";
     const std::string chkfil = locpath + "__LAST_CHECK.txt";
     if (cmndta001.nauto_upd > 0) {
-        const int32_t stored = last_check(dir.fd(), chkname);
+        const int32_t stored = last_check(dir.held(), chkname);
         if (!web_check_due(stored, today_local(), cmndta001.nauto_upd)) {
             console_free("update_webfile: checked on " + std::to_string(stored) + ", next check later");
             if (used_time < 0)
@@ -471,7 +470,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     // The download, into a fresh file beside the local copy; only the server's copy newer than ours.
     log_message_f("\"Download " + u + " to " + locpath + "\"");
     std::string part;
-    const int fd = open_fresh(dir.fd(), name, owner_only ? 0600 : 0666, part);
+    const int fd = open_fresh(dir.held(), name, owner_only ? 0600 : 0666, part);
     WebResult gr;
     if (fd >= 0) {
         WebRequest get;
@@ -484,7 +483,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         get.if_modified_since = hr.modified >= 0 ? lo_time : -1;
         get.out_fd = fd;
         gr = web_request(get);
-        if (::close(fd) != 0 && gr.status == WebStatus::ok) {
+        if (!close_descriptor_checked(fd) && gr.status == WebStatus::ok) {
             gr.status = WebStatus::failed;
             gr.failure = WebFailure::not_written;
             gr.error = "the answer could not be written to the file";
@@ -497,7 +496,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     console_free("GET " + std::to_string(gr.http_code) + " " + gr.error);
 
     if (gr.status == WebStatus::not_modified) {
-        ::unlinkat(dir.fd(), part.c_str(), 0);
+        remove_in_folder(dir.held(), part);
         record_check(chkfil);
         log_message_f("{I}\"" + c + " : File " + res.path + " is up to date\"");
         res.outcome = WebCopyOutcome::up_to_date;
@@ -506,8 +505,8 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     bool ok = gr.status == WebStatus::ok;
     std::string cause = web_failure_text(gr, fr);
     if (ok) {
-        struct stat ps {};
-        ok = ::fstatat(dir.fd(), part.c_str(), &ps, AT_SYMLINK_NOFOLLOW) == 0 && ps.st_size > 0;
+        const std::optional<FileInfo> ps = entry_info(dir.held(), part);
+        ok = ps && ps->size > 0;
         if (!ok) cause = fr ? "la réponse est vide" : "the answer is empty";
     }
     if (ok && check) {
@@ -520,16 +519,16 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     }
     if (ok) {
         // The replaced copy becomes the backup (moved, never copied through a link planted there).
-        const bool had_copy = lo_time >= 0 && ::renameat(dir.fd(), name.c_str(), dir.fd(), (name + ".bak").c_str()) == 0;
-        ok = ::renameat(dir.fd(), part.c_str(), dir.fd(), name.c_str()) == 0;
+        const bool had_copy = lo_time >= 0 && rename_in_folder(dir.held(), name, name + ".bak");
+        ok = rename_in_folder(dir.held(), part, name);
         if (!ok) {
             cause = std::string(fr ? "la copie n'a pas pu être mise en place : " : "the copy could not be put in place: ") +
                     std::strerror(errno);
-            if (had_copy) ::renameat(dir.fd(), (name + ".bak").c_str(), dir.fd(), name.c_str());
+            if (had_copy) rename_in_folder(dir.held(), name + ".bak", name);
         }
     }
     if (!ok) {
-        if (!part.empty()) ::unlinkat(dir.fd(), part.c_str(), 0);
+        if (!part.empty()) remove_in_folder(dir.held(), part);
         if (!gr.error.empty()) log_message_f("\"" + u + ": " + gr.error + "\"");
         report(s_error,
                c + " : " + slash_safe(u) + (fr ? "/Le téléchargement a échoué" : "/Download failed") + "/" +
@@ -542,7 +541,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     }
     record_check(chkfil);
     res.path = locpath;
-    res.copy_time = copy_time_of(dir.fd(), name);
+    res.copy_time = copy_time_of(dir.held(), name);
     log_message_f("{I}\"" + c + " : File " + locpath + " has been updated\"");
     res.outcome = WebCopyOutcome::updated;
     return res;

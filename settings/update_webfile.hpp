@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/platform/files.hpp"
 #include "shared/shortfall.hpp"
 
 // Who may read a local copy: the user's usual file mode, or the user alone (a file holding a secret).
@@ -91,15 +92,15 @@ public:
     DownloadFolder(const DownloadFolder&) = delete;
     DownloadFolder& operator=(const DownloadFolder&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool ok() const { return dir_.open(); }
+    const HeldFolder& held() const { return dir_; }
     const std::string& path() const { return path_; }  // with its trailing '/'
     const std::string& why() const { return why_; }
     // True when the folder (or a folder of its chain) does not exist and was not made.
     bool missing() const { return missing_; }
 
 private:
-    int fd_ = -1;
+    HeldFolder dir_;
     std::string path_;
     std::string why_;
     bool missing_ = false;

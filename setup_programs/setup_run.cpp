@@ -1,9 +1,5 @@
 #include "setup_programs/setup_run.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -20,6 +16,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/files.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -55,26 +52,30 @@ Options parse_options(int argc, char** argv) {
 SetupLog::SetupLog(const std::string& name) : name_(name) {
     // Started afresh without following a symbolic link: a link planted in its place is replaced by
     // the new log, its target untouched.
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    OpenFlags how;
+    how.access = FileAccess::write;
+    how.create = FileCreate::truncate;
+    how.follow_links = false;
+    fd_ = open_descriptor(name, how);
     if (fd_ < 0 && errno == ELOOP) {
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(name.c_str()) == 0)
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::optional<FileInfo> st = link_info(name);
+        how.create = FileCreate::must;
+        if (st && st->kind == FileKind::link && remove_file(name)) fd_ = open_descriptor(name, how);
     }
 }
 
 SetupLog::~SetupLog() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_descriptor(fd_);
 }
 
 void SetupLog::line(const std::string& text) {
     const std::string l = text + "\n";
     std::size_t done = 0;
     while (fd_ >= 0 && done < l.size()) {
-        const ssize_t n = ::write(fd_, l.data() + done, l.size() - done);
+        const long long n = write_descriptor(fd_, l.data() + done, l.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ::close(fd_);
+            close_descriptor(fd_);
             fd_ = -1;
             break;
         }
@@ -120,11 +121,7 @@ namespace {
 void quiet_console() {
     set_log_file_name("/dev/null");
     std::fflush(stdout);
-    int fd = ::open("/dev/null", O_WRONLY);
-    if (fd >= 0) {
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
+    send_standard_output_to_null();
 }
 
 std::string program_folder() {

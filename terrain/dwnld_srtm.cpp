@@ -1,9 +1,5 @@
 #include "terrain/dwnld_srtm.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -18,6 +14,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/files.hpp"
 #include "foundation/platform/system.hpp"
 #include "foundation/platform/web.hpp"
 #include "foundation/settings_text.hpp"
@@ -155,21 +152,23 @@ std::string srtm_file_name(float min_lat, float max_lat, float min_lon, float ma
 int32_t read_key_file(std::string_view fname, OffsetArray<int32_t, 1, 32>& raw) {
     // Read straight into a local record (no stream buffer keeps a copy), wiped before returning.
     std::array<unsigned char, 4 + 128 + 4> rec{};
-    const int fd = ::open(std::string(fname).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    OpenFlags how;
+    how.wait = false;
+    const int fd = open_descriptor(std::string(fname), how);
     if (fd < 0) return errno != 0 ? int32_t(errno) : 2;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const std::optional<FileInfo> st = descriptor_info(fd);
+    if (!st || st->kind != FileKind::regular) {
+        close_descriptor(fd);
         return EINVAL;
     }
     std::size_t got = 0;
     while (got < rec.size()) {
-        const ssize_t n = ::read(fd, rec.data() + got, rec.size() - got);
+        const long long n = read_descriptor(fd, rec.data() + got, rec.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += std::size_t(n);
     }
-    ::close(fd);
+    close_descriptor(fd);
     auto le = [&rec](std::size_t o) {
         return int32_t(uint32_t(rec[o]) | uint32_t(rec[o + 1]) << 8 | uint32_t(rec[o + 2]) << 16 |
                        uint32_t(rec[o + 3]) << 24);
@@ -326,9 +325,12 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     // of the settings, from an earlier download of the same box) only once it has passed the checks.
     const std::string partname = outname.substr(0, outname.size() - 4) + ".part";
     const std::string partfile = maps.path() + partname;
-    ::unlinkat(maps.fd(), partname.c_str(), 0);
-    const int fd =
-        ::openat(maps.fd(), partname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    remove_in_folder(maps.held(), partname);
+    OpenFlags how;
+    how.access = FileAccess::write;
+    how.create = FileCreate::must;
+    how.follow_links = false;
+    const int fd = open_in_folder(maps.held(), partname, how);
 
     // 5. The query; the key goes to the service alone and is wiped from here once the request is made.
     std::string url = svc.elevation_service + kServicePath + "?demtype=SRTMGL3&south=" +
@@ -357,7 +359,7 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     WebResult res;
     if (fd >= 0) {
         res = web_request(req);
-        if (::close(fd) != 0 && res.status == WebStatus::ok) {
+        if (!close_descriptor_checked(fd) && res.status == WebStatus::ok) {
             res.status = WebStatus::failed;
             res.error = "the answer could not be written to the file";
         }
@@ -412,13 +414,13 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
                                                                          : "la réponse n'est pas une grille d'altitudes");
         }
     }
-    if (istat == 0 && ::renameat(maps.fd(), partname.c_str(), maps.fd(), outname.c_str()) != 0) {
+    if (istat == 0 && !rename_in_folder(maps.held(), partname, outname)) {
         const std::string why = std::strerror(errno);
         istat = st_no_file;
         report_failure(outfile, "the grid could not be saved (" + why + ")",
                        "la grille n'a pas pu être enregistrée (" + why + ")");
     }
-    if (istat != 0 && fd >= 0) ::unlinkat(maps.fd(), partname.c_str(), 0);
+    if (istat != 0 && fd >= 0) remove_in_folder(maps.held(), partname);
 
     // 8. Result.
     console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");

@@ -1,31 +1,48 @@
 #!/usr/bin/env bash
-# The build for Windows, checked on Debian: installs MinGW-w64 and Wine (tools/packages.sh windows),
-# configures a tree with cmake/mingw-w64-x86_64.cmake and compiles each of its sources. While the
-# calls to the system move behind foundation/platform/, the sources that do not compile for Windows
-# yet are named in tools/windows_pending.txt: the stage fails when another source fails, and when a
-# named one compiles (take it off the list). Prints its time.
+# The build for Windows, checked on Debian: installs MinGW-w64, Wine and GoogleTest's sources
+# (tools/packages.sh windows), configures a tree with cmake/mingw-w64-x86_64.cmake and
+#  1. compiles each source of the program's folders: while the calls to the system move behind
+#     foundation/platform/, the sources that do not compile for Windows yet are named in
+#     tools/windows_pending.txt; the stage fails when another source fails, and when a named one
+#     compiles (take it off the list);
+#  2. builds the test programs for Windows (those not named in tools/windows_pending.txt) and runs
+#     them under Wine through ctest, in a Wine prefix of the tree made by the run;
+#     every program built needs no DLL that Windows lacks (tools/windows_imports.sh);
+#  3. once rangeguard.exe builds, runs the demo's batch under Wine and compares its outputs with the
+#     Linux run's (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
+# Prints the time of each step and of the whole.
 #   tools/windows_ci.sh [build folder, default build-windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 tree=${1:-build-windows}
 jobs=${RG_WINDOWS_JOBS:-3}
+step_start=$start
+step() { local now; now=$(date +%s); echo "windows_ci: $1: $((now - step_start)) s"; step_start=$now; }
 
 tools/packages.sh windows
+step "packages"
+mkdir -p "$tree"
 cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRANGEGUARD_TESTS=OFF -DRANGEGUARD_BENCH=OFF >"$tree.configure.log" 2>&1 ||
-  { cat "$tree.configure.log"; echo "windows_ci: the Windows tree does not configure" >&2; exit 1; }
+  -DRANGEGUARD_TESTS=ON -DRANGEGUARD_BENCH=OFF >"$tree/configure.log" 2>&1 ||
+  { cat "$tree/configure.log"; echo "windows_ci: the Windows tree does not configure" >&2; exit 1; }
 
-# Each source's own compile command, run where CMake runs it; a failure is noted with its first error.
+# Each source's own compile command (through ccache when there is one: compile_commands.json leaves
+# the launcher out), run where CMake runs it; a failure is noted with its first error. The tests'
+# sources and GoogleTest's are compiled by the build of the test programs below.
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-python3 - "$tree/compile_commands.json" "$PWD" "$jobs" >"$results" <<'PY'
+python3 - "$tree/compile_commands.json" "$PWD" "$jobs" "$(command -v ccache || true)" >"$results" <<'PY'
 import json, os, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
-entries, top, jobs = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3])
+entries, top, jobs, ccache = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3]), sys.argv[4]
+def rel_of(e):
+    return os.path.relpath(os.path.join(e["directory"], e["file"]), top)
+entries = [e for e in entries if not rel_of(e).startswith(("tests/", "../"))]
 def compile_one(e):
-    rel = os.path.relpath(e["file"], top)
-    p = subprocess.run(e["command"], shell=True, cwd=e["directory"], capture_output=True, text=True)
+    rel = rel_of(e)
+    command = (ccache + " " if ccache else "") + e["command"]
+    p = subprocess.run(command, shell=True, cwd=e["directory"], capture_output=True, text=True)
     first = next((l for l in p.stderr.splitlines() if "error" in l), "")
     return rel, p.returncode == 0, first
 with ThreadPoolExecutor(jobs) as pool:
@@ -33,8 +50,11 @@ with ThreadPoolExecutor(jobs) as pool:
         print(("ok " if ok else "FAIL ") + rel + ("" if ok else "\t" + first))
 PY
 
-pending=$(grep -v '^#' tools/windows_pending.txt | sed '/^$/d' | sort)
-failed=$(grep '^FAIL ' "$results" | cut -f1 | cut -d' ' -f2 | sort)
+# Sources: the lines of tools/windows_pending.txt that name a file; test programs: those that begin
+# with test_.
+# (No line may match: every source compiles, or none is named.)
+pending=$( (grep -v -e '^#' -e '^test_' tools/windows_pending.txt || true) | sed '/^$/d' | sort)
+failed=$( (grep '^FAIL ' "$results" || true) | cut -f1 | cut -d' ' -f2 | sort)
 status=0
 new=$(comm -13 <(echo "$pending") <(echo "$failed") | sed '/^$/d')
 done_now=$(comm -23 <(echo "$pending") <(echo "$failed") | sed '/^$/d')
@@ -48,5 +68,53 @@ if [ -n "$done_now" ]; then
   echo "$done_now" | sed 's/^/  /' >&2
   status=1
 fi
-echo "windows_ci: $(grep -c '^ok ' "$results") sources compile for Windows, $(echo "$failed" | sed '/^$/d' | wc -l) pending; $(( $(date +%s) - start )) s"
+echo "windows_ci: $(grep -c '^ok ' "$results") sources compile for Windows, $(echo "$failed" | sed '/^$/d' | wc -l) pending"
+step "sources"
+
+# The test programs built for Windows, run under Wine.
+if ! cmake --build "$tree" -j"$jobs" --target windows_tests >"$tree/build.log" 2>&1; then
+  grep -E 'error|Error' "$tree/build.log" | head -40 >&2
+  echo "windows_ci: the test programs do not build for Windows (log: $tree/build.log)" >&2
+  exit 1
+fi
+step "test programs built"
+echo "windows_ci: test programs not built for Windows yet (tools/windows_pending.txt):"
+(grep '^test_' tools/windows_pending.txt || echo none) | sed 's/^/  /'
+if ! ctest --test-dir "$tree" -j"$jobs" --output-on-failure >"$tree/ctest.log" 2>&1; then
+  cat "$tree/ctest.log" >&2
+  status=1
+fi
+(grep -E '^[0-9]+% tests passed|tests? (failed|passed)' "$tree/ctest.log" || true) | sed 's/^/windows_ci: /'
+# The tests skipped under Wine by name (each skip's message, in the tree's Testing/Temporary/LastTest.log,
+# names the facility Wine lacks).
+(grep -E '\*\*\*Skipped' "$tree/ctest.log" || true) | sed 's/^/windows_ci: skipped under Wine: /'
+step "tests under Wine"
+# Every program built for Windows needs no DLL that Windows lacks.
+mapfile -t exes < <(find "$tree" -name '*.exe' -not -path '*/CMakeFiles/*' -not -path '*/wine-prefix/*' \
+  -not -path '*/demo-compare/*' -not -path '*/_CPack_Packages/*')
+if [ ${#exes[@]} -gt 0 ]; then
+  tools/windows_imports.sh "$tree/wine-prefix" "${exes[@]}" || status=1
+  echo "windows_ci: ${#exes[@]} programs built for Windows, linked statically"
+fi
+# The demo's batch run under Wine against the Linux run (tools/windows_demo.sh), once rangeguard.exe is
+# built for Windows; the Linux programs from the Linux tree (RG_LINUX_BUILD, default build).
+targets=$(cmake --build "$tree" --target help)
+if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
+  linux_build=${RG_LINUX_BUILD:-build}
+  if ! cmake --build "$tree" -j"$jobs" --target rangeguard >>"$tree/build.log" 2>&1 ||
+     ! cmake --build "$linux_build" -j"$jobs" --target rangeguard rgdemo >"$tree/demo-build.log" 2>&1; then
+    echo "windows_ci: the programs of the demo do not build (logs: $tree/build.log, $tree/demo-build.log)" >&2
+    exit 1
+  fi
+  tools/windows_demo.sh "$linux_build" "$tree" || status=1
+  step "the demo under Wine"
+else
+  echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"
+fi
+# The Wine server of the tree's prefix (started by the tests) is ended with the run.
+if [ -d "$tree/wine-prefix" ]; then
+  WINEPREFIX=$(realpath "$tree/wine-prefix") /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+fi
+
+echo "windows_ci: $(( $(date +%s) - start )) s"
 exit $status

@@ -55,6 +55,12 @@ int start_process(const std::vector<std::string>& argv);
 // Opens a document (the manual) with the desktop's viewer through xdg-open, without waiting.
 int open_document(const std::string& path);
 
+// The command line of a Windows program that gives it `argv` as its arguments (CreateProcessW takes one
+// line; the program's C runtime, like CommandLineToArgvW, splits it again): an argument without blank,
+// tab or quote as it is, any other in quotes, with a backslash before each quote inside and the
+// backslashes that come before a quote doubled.
+std::string windows_command_line(const std::vector<std::string>& argv);
+
 // Test double: records each argv (joined by blanks, one line per call, "start " in front of the
 // programs started without waiting) and answers from a queue of results (default: exit status 0).
 class RecordingProcessRunner : public ProcessRunner {

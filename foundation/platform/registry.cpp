@@ -8,8 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include <pwd.h>
-#include <unistd.h>
+#include "foundation/platform/system.hpp"
 
 
 namespace {
@@ -267,7 +266,7 @@ std::optional<RawValue> find_value(const std::string& file, std::string_view key
 
 std::string user_name() {
     if (const char* u = std::getenv("USER"); u && *u) return u;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return pw->pw_name;
+    if (std::string n = user_login_name(); !n.empty()) return n;
     return "user";
 }
 
@@ -290,8 +289,8 @@ std::optional<std::string> wine_builtin_variable(const std::string& lname) {
 
 std::optional<std::string> process_variable(const std::string& name) {
     const std::string lname = lower_ascii(name);
-    for (char** e = environ; e && *e; ++e) {
-        std::string_view entry(*e);
+    for (const std::string& e : environment_entries()) {
+        std::string_view entry(e);
         const std::size_t eq = entry.find('=');
         if (eq != std::string_view::npos && lower_ascii(entry.substr(0, eq)) == lname)
             return std::string(entry.substr(eq + 1));
@@ -338,7 +337,7 @@ std::string expand_variables(const std::string& text, const std::string& user_re
 std::string wine_prefix() {
     if (const char* p = std::getenv("WINEPREFIX"); p && *p) return p;
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.wine";
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return std::string(pw->pw_dir) + "/.wine";
+    if (std::string h = user_home_folder(); !h.empty()) return h + "/.wine";
     return ".wine";
 }
 
@@ -350,16 +349,6 @@ int read_wine_reg_value(const std::string& file, std::string_view key_path, std:
     if (!v->text) return kRegInvalidData;
     value = v->expandable && expand ? expand_variables(v->value, wine_prefix() + "/user.reg", 0) : v->value;
     return 0;
-}
-
-int Registry::read_string(RegistryHive hive, std::string_view subkey, std::string_view name, std::string& value) {
-    const std::string prefix = wine_prefix();
-    if (hive == RegistryHive::current_user) return read_wine_reg_value(prefix + "/user.reg", subkey, name, value);
-    // HKEY_CLASSES_ROOT: the user's classes first, then the machine's.
-    const std::string key = "Software\\Classes\\" + std::string(subkey);
-    const int rc = read_wine_reg_value(prefix + "/user.reg", key, name, value);
-    if (rc != kRegNotFound) return rc;
-    return read_wine_reg_value(prefix + "/system.reg", key, name, value);
 }
 
 Registry& registry() { return *g_registry; }

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Which file a path leads to: the device (volume) that holds it and its number there. Two paths lead
 // to the same file when both are equal.
@@ -19,7 +21,7 @@ struct FileId {
     friend bool operator==(const FileId&, const FileId&) = default;
 };
 
-enum class FileKind { regular, folder, link, other };
+enum class FileKind { regular, folder, link, fifo, socket, device, other };
 
 struct FileInfo {
     FileKind kind = FileKind::other;
@@ -30,17 +32,32 @@ struct FileInfo {
     FileId id;
     std::uint64_t links = 0;  // the number of names (hard links) the file has
     bool owned = false;       // the file belongs to the user the program runs as
+    std::uint32_t mode = 0;   // the permission bits (Windows: 0444 for a read-only file, else 0666)
+    std::uint32_t owner = 0;  // the owning user and group (POSIX only)
+    std::uint32_t group = 0;
 
     // The modification time in nanoseconds since 1970.
     std::int64_t mtime_ns() const { return mtime_s * 1000000000 + mtime_subns; }
 };
 
-// What `path` leads to, through symbolic links; nothing when it cannot be looked at.
+// What `path` leads to, through symbolic links; nothing (errno set) when it cannot be looked at.
 std::optional<FileInfo> file_info(const std::string& path);
 // What `path` itself is: a symbolic link (or a junction) is of kind link, not followed.
 std::optional<FileInfo> link_info(const std::string& path);
 // True when `path` cannot be looked at because nothing is there (not for a refusal or other error).
 bool path_is_missing(const std::string& path);
+
+// The user the program runs as: the login name and the home folder ("" when the system does not tell),
+// and the program's environment, one "NAME=value" text an entry (UTF-8).
+std::string user_login_name();
+std::string user_home_folder();
+std::vector<std::string> environment_entries();
+
+// The program's own folder among the user's folders, ending with a slash ("" when there is none): on
+// POSIX systems `var`'s folder (an XDG variable holding an absolute path), else $HOME/`home_default`,
+// followed by "rangeguard/"; on Windows the user's roaming application data (%APPDATA%) followed by
+// "Rangeguard/", whatever the kind of file.
+std::string user_program_folder(const char* var, std::string_view home_default);
 
 // Whether the program may write in the folder `path` (make and remove files there).
 bool folder_writable(const std::string& path);
@@ -77,6 +94,12 @@ void advise_huge_pages(void* p, std::size_t n);
 // mapped on their own (glibc's allocator; nothing where the allocator decides alone).
 void hold_allocator_thresholds();
 
+// The address space the process may take, in bytes (its soft limit); -1 when it has none.
+int64_t address_space_limit();
+// Under an address-space limit: at most `arenas` allocator arenas, and `stack_bytes` for the stack of
+// each thread started from now on (glibc; nothing where the system has no such settings).
+void fit_allocator_and_stacks(int32_t arenas, int64_t stack_bytes);
+
 // Opens each of the standard streams (input, output, error) that the program was started with closed
 // on the null device, so that the first file opened does not take its place.
 void open_closed_standard_streams();
@@ -89,6 +112,9 @@ void ignore_write_failure_signals();
 // (-1 when it could not: standard output stays as it was).
 int send_standard_output_to_error();
 void restore_standard_output(int saved);
+
+// Sends standard output to the null device for the rest of the run.
+void send_standard_output_to_null();
 
 // Closes a file descriptor the program opened (open_input of file_read.hpp).
 void close_descriptor(int fd);

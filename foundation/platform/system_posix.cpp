@@ -1,13 +1,20 @@
 // The system's answers of system.hpp on POSIX systems (Linux).
 #include "foundation/platform/system.hpp"
 
+#include "foundation/platform/files.hpp"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -24,6 +31,9 @@ FileInfo info_of(const struct stat& st) {
     i.kind = S_ISREG(st.st_mode)   ? FileKind::regular
              : S_ISDIR(st.st_mode) ? FileKind::folder
              : S_ISLNK(st.st_mode) ? FileKind::link
+             : S_ISFIFO(st.st_mode) ? FileKind::fifo
+             : S_ISSOCK(st.st_mode) ? FileKind::socket
+             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? FileKind::device
                                    : FileKind::other;
     i.size = std::uintmax_t(st.st_size);
     i.mtime_s = std::int64_t(st.st_mtim.tv_sec);
@@ -31,6 +41,9 @@ FileInfo info_of(const struct stat& st) {
     i.id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
     i.links = std::uint64_t(st.st_nlink);
     i.owned = st.st_uid == ::geteuid();
+    i.mode = std::uint32_t(st.st_mode & 07777);
+    i.owner = std::uint32_t(st.st_uid);
+    i.group = std::uint32_t(st.st_gid);
     return i;
 }
 
@@ -48,9 +61,51 @@ std::optional<FileInfo> link_info(const std::string& path) {
     return info_of(st);
 }
 
+std::optional<FileInfo> descriptor_info(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return info_of(st);
+}
+
+std::optional<FileInfo> entry_info(const HeldFolder& dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info_of(st);
+}
+
 bool path_is_missing(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::string user_login_name() {
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_name ? pw->pw_name : "";
+}
+
+std::string user_home_folder() {
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+
+std::vector<std::string> environment_entries() {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+    return out;
+}
+
+std::string user_program_folder(const char* var, std::string_view home_default) {
+    std::string base;
+    const char* xdg = std::getenv(var);
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return {};
+        base = std::string(home) + "/" + std::string(home_default);
+    }
+    if (base.back() != '/') base += '/';
+    return base + "rangeguard/";
 }
 
 bool folder_writable(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0; }
@@ -131,6 +186,26 @@ void hold_allocator_thresholds() {
 #endif
 }
 
+int64_t address_space_limit() {
+    rlimit rl{};
+    if (::getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return -1;
+    return int64_t(std::min<rlim_t>(rl.rlim_cur, rlim_t(INT64_MAX)));
+}
+
+void fit_allocator_and_stacks(int32_t arenas, int64_t stack_bytes) {
+#if defined(__GLIBC__)
+    (void)mallopt(M_ARENA_MAX, arenas);
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        if (pthread_attr_setstacksize(&attr, std::size_t(stack_bytes)) == 0) (void)pthread_setattr_default_np(&attr);
+        pthread_attr_destroy(&attr);
+    }
+#else
+    (void)arenas;
+    (void)stack_bytes;
+#endif
+}
+
 void open_closed_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -160,6 +235,14 @@ void restore_standard_output(int saved) {
     if (saved < 0) return;
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
+}
+
+void send_standard_output_to_null() {
+    const int fd = ::open("/dev/null", O_WRONLY);
+    if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
 }
 
 void close_descriptor(int fd) { ::close(fd); }

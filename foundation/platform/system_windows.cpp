@@ -1,23 +1,25 @@
 // The system's answers of system.hpp on Windows. Paths are UTF-8 texts, handed to the system's wide
-// (UTF-16) calls.
+// (UTF-16) calls (windows_text.hpp).
 #include "foundation/platform/system.hpp"
 
+#include <cerrno>
+
 #include <cstdio>
+#include <cwchar>
 #include <random>
 #include <string_view>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-namespace {
+#include <knownfolders.h>
+#include <shlobj.h>
 
-std::wstring wide(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(std::size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
+#include "foundation/platform/files.hpp"
+#include "foundation/platform/windows_text.hpp"
+
+namespace {
 
 // 100-nanosecond ticks since 1601-01-01 UTC to nanoseconds since 1970-01-01 UTC.
 std::int64_t unix_ns(const FILETIME& ft) {
@@ -25,27 +27,29 @@ std::int64_t unix_ns(const FILETIME& ft) {
     return (ticks - 116444736000000000LL) * 100;
 }
 
-std::optional<FileInfo> look(const std::string& path, bool follow) {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    const HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+// What the file open at `h` is; a symbolic link or a junction (opened as itself) is of kind link.
+std::optional<FileInfo> info_of_handle(HANDLE h) {
+    const DWORD type = GetFileType(h);
+    if (type != FILE_TYPE_DISK) {
+        FileInfo i;
+        i.kind = type == FILE_TYPE_PIPE ? FileKind::fifo : type == FILE_TYPE_CHAR ? FileKind::device : FileKind::other;
+        i.mode = 0666;
+        i.owned = true;
+        return i;
+    }
     BY_HANDLE_FILE_INFORMATION bh{};
-    const bool ok = GetFileInformationByHandle(h, &bh) != 0;
+    if (GetFileInformationByHandle(h, &bh) == 0) {
+        set_errno_from_last_error();
+        return std::nullopt;
+    }
     FILE_ATTRIBUTE_TAG_INFO tag{};
     const bool tagged = (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                         GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) != 0;
-    const DWORD type = GetFileType(h);
-    CloseHandle(h);
-    if (!ok) return std::nullopt;
     FileInfo i;
-    const bool link = !follow && tagged &&
-                      (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
-    i.kind = link                                                    ? FileKind::link
-             : (bh.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder
-             : type == FILE_TYPE_DISK                                ? FileKind::regular
-                                                                     : FileKind::other;
+    const bool link = tagged && (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+    const bool folder = (bh.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    i.kind = link ? FileKind::link : folder ? FileKind::folder : FileKind::regular;
+    i.mode = folder ? 0777 : (bh.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
     i.size = (std::uintmax_t(bh.nFileSizeHigh) << 32) | bh.nFileSizeLow;
     const std::int64_t ns = unix_ns(bh.ftLastWriteTime);
     i.mtime_s = ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
@@ -53,6 +57,22 @@ std::optional<FileInfo> look(const std::string& path, bool follow) {
     i.id = {bh.dwVolumeSerialNumber, (std::uint64_t(bh.nFileIndexHigh) << 32) | bh.nFileIndexLow};
     i.links = bh.nNumberOfLinks;
     i.owned = true;  // a file the user may open is treated as the user's own
+    return i;
+}
+
+std::optional<FileInfo> look(const std::string& path, bool follow) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return std::nullopt;
+    }
+    const std::optional<FileInfo> i = info_of_handle(h);
+    const int e = errno;
+    CloseHandle(h);
+    errno = e;
     return i;
 }
 
@@ -72,10 +92,54 @@ std::optional<FileInfo> file_info(const std::string& path) { return look(path, t
 
 std::optional<FileInfo> link_info(const std::string& path) { return look(path, false); }
 
+std::optional<FileInfo> descriptor_info(int fd) {
+    const intptr_t h = _get_osfhandle(fd);
+    if (h == -1) {
+        errno = EBADF;
+        return std::nullopt;
+    }
+    return info_of_handle(reinterpret_cast<HANDLE>(h));
+}
+
 bool path_is_missing(const std::string& path) {
     if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     const DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+
+std::string user_login_name() {
+    wchar_t buf[257];
+    DWORD n = 257;
+    return GetUserNameW(buf, &n) && n > 0 ? narrow(std::wstring(buf, n - 1)) : std::string();
+}
+
+std::string user_home_folder() {
+    const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0);
+    if (n == 0) return {};
+    std::wstring w(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(L"USERPROFILE", w.data(), n);
+    w.resize(got < n ? got : 0);
+    return narrow(w);
+}
+
+std::vector<std::string> environment_entries() {
+    std::vector<std::string> out;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return out;
+    for (const wchar_t* e = block; *e; e += std::wcslen(e) + 1)
+        if (*e != L'=') out.push_back(narrow(e));  // "=C:=C:\..." entries are the drives' folders
+    FreeEnvironmentStringsW(block);
+    return out;
+}
+
+std::string user_program_folder(const char*, std::string_view) {
+    wchar_t* path = nullptr;
+    std::string base;
+    if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path) == S_OK && path) base = narrow(path);
+    CoTaskMemFree(path);
+    if (base.empty()) return {};
+    if (base.back() != '\\' && base.back() != '/') base += '/';
+    return base + "Rangeguard/";
 }
 
 // A folder may be written when a file can be made in it: one is made there and goes when closed.
@@ -156,6 +220,10 @@ void advise_huge_pages(void*, std::size_t) {}
 
 void hold_allocator_thresholds() {}
 
+// A Windows process has no address-space limit of its own (a job object's limits are not read).
+int64_t address_space_limit() { return -1; }
+void fit_allocator_and_stacks(int32_t, int64_t) {}
+
 // A Windows program started without a standard stream has no descriptor to take its place.
 void open_closed_standard_streams() {}
 
@@ -173,6 +241,14 @@ void restore_standard_output(int saved) {
     if (saved < 0) return;
     _dup2(saved, 1);
     _close(saved);
+}
+
+void send_standard_output_to_null() {
+    const int fd = _open("NUL", _O_WRONLY);
+    if (fd >= 0) {
+        _dup2(fd, 1);
+        _close(fd);
+    }
 }
 
 void close_descriptor(int fd) { _close(fd); }

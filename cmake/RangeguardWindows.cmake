@@ -1,0 +1,104 @@
+# The Windows tree (cross-built with cmake/mingw-w64-x86_64.cmake): after the library folders, the
+# test programs built for Windows and run under Wine.
+#
+# Every program runs through cmake/wine_run.sh, with the tree's own Wine prefix (wine-prefix/ in the
+# build folder, made by the first program that runs, unattended).
+set(RG_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+set(RG_WINE_RUN ${PROJECT_SOURCE_DIR}/cmake/wine_run.sh ${RG_WINE_PREFIX})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${RG_WINE_RUN})
+
+# The test programs that do not build for Windows yet, each with its reason, are named in
+# tools/windows_pending.txt (lines "test_<folder>  reason"); tools/windows_ci.sh reads the same file.
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines REGEX "^test_[a-z_]+[ \t]")
+set(RG_WINDOWS_PENDING_TESTS)
+foreach(line ${rg_pending_lines})
+  string(REGEX MATCH "^test_[a-z_]+" name "${line}")
+  list(APPEND RG_WINDOWS_PENDING_TESTS ${name})
+endforeach()
+
+if(RANGEGUARD_TESTS)
+  enable_testing()
+  # GoogleTest and gmock built for Windows from Debian's sources (package googletest), as static
+  # libraries inside this tree; GTest:: names as find_package(GTest) gives them on Linux.
+  set(RG_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for Windows")
+  if(NOT EXISTS ${RG_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest's sources are not in ${RG_GOOGLETEST_SOURCE}: install the Debian package "
+                        "googletest (tools/packages.sh windows)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(${RG_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  foreach(lib gtest gtest_main gmock gmock_main)
+    set_property(TARGET ${lib} PROPERTY COMPILE_OPTIONS "")
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
+  include(GoogleTest)
+
+  # One test program per folder, as on Linux (tests/CMakeLists.txt), with the libraries its tests
+  # call; those named in tools/windows_pending.txt are left out. A folder taken off that list names its
+  # libraries here (rg_windows_test_libs_<folder>: the folder's own and, once it builds for Windows, the
+  # test support), or the configure stops.
+  set(rg_windows_test_libs_shared rg_shared)
+  set(rg_windows_tests)
+  foreach(folder shared foundation records tasks terrain airspace reach check settings app tools setup_programs fuzz)
+    set(exe test_${folder})
+    if(exe IN_LIST RG_WINDOWS_PENDING_TESTS)
+      continue()
+    endif()
+    if(NOT DEFINED rg_windows_test_libs_${folder})
+      message(FATAL_ERROR "${exe} is neither built for Windows nor named in tools/windows_pending.txt")
+    endif()
+    file(GLOB test_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+    add_executable(${exe} ${test_srcs})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${exe} PRIVATE ${rg_windows_test_libs_${folder}} GTest::gmock GTest::gtest_main)
+    set(workdir ${PROJECT_BINARY_DIR}/tests/work/${folder})
+    file(MAKE_DIRECTORY ${workdir})
+    # The tests are listed when ctest starts (under Wine too), not at build time: the build needs no
+    # Wine.
+    gtest_discover_tests(${exe}
+      WORKING_DIRECTORY ${workdir}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "RANGEGUARD_DIALOGS=none")
+    list(APPEND rg_windows_tests ${exe})
+  endforeach()
+  # The comparison of the demo's outputs on Linux and under Wine holds them equal but for paths and
+  # line ends only (a host program: it runs without Wine).
+  find_program(RG_PYTHON3 python3 REQUIRED)
+  add_test(NAME windows.DemoCompareNormalisesPathsAndLineEndsOnly
+           COMMAND ${RG_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/windows_demo_compare.py --self-test)
+  # All of them at once: cmake --build build-windows --target windows_tests
+  add_custom_target(windows_tests DEPENDS ${rg_windows_tests})
+endif()
+
+# The zip for Windows users (cpack -G ZIP in the tree): one folder, Rangeguard-<version>-win64, to
+# unpack anywhere; the programs lie in it with their data files beside them (a portable copy: the
+# programs look beside themselves first, foundation/paths.hpp), the manual in Manual/, the licence and
+# the README. The programs come in as their sources build for Windows.
+# Packing builds the programs (windows_programs), not the whole tree, some of whose library sources
+# are still pending.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+set(rg_windows_programs)
+foreach(program rangeguard rgprobe rangeguard-setup rangeguard-map-setup rgdemo)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION .)
+    list(APPEND rg_windows_programs ${program})
+  endif()
+endforeach()
+add_custom_target(windows_programs DEPENDS ${rg_windows_programs})
+install(FILES ${PROJECT_SOURCE_DIR}/app/Rangeguard_default.ini ${PROJECT_SOURCE_DIR}/app/AltCol.txt DESTINATION .)
+file(GLOB rg_manual_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/manual/*.html ${PROJECT_SOURCE_DIR}/manual/*.png)
+install(FILES ${rg_manual_files} DESTINATION Manual)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Rangeguard)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Rangeguard-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES TRUE)
+include(CPack)

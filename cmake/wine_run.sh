@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs a program built for Windows under Wine, unattended: the Windows tree's tests and programs run
+# through it (CMAKE_CROSSCOMPILING_EMULATOR, cmake/RangeguardWindows.cmake).
+#   wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+# PREFIX is the Wine prefix of the run (in the build tree). The first program to run makes it
+# (wineboot -i, under a lock, so that programs started at once by ctest -j wait for it instead of
+# making it each), without a display, so that no window or dialog can wait for an answer; Wine's own
+# messages are silenced (WINEDEBUG=-all), and its Mono and Gecko installers, which would ask, are never
+# started (WINEDLLOVERRIDES).
+set -eu
+prefix=$1
+shift
+WINEPREFIX=$prefix
+WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+unset DISPLAY WAYLAND_DISPLAY
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+if [ ! -f "$prefix/.rangeguard-ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/.rangeguard-ready" ]; then
+      "$wine" wineboot -i </dev/null >/dev/null 2>&1
+      # wineboot returns before the server has written the registry: wait until it has.
+      wineserver=/usr/lib/wine/wineserver64
+      [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+      "$wineserver" -w
+      touch "$prefix/.rangeguard-ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+# A test that needs a facility Wine lacks skips by its name when it sees this, before the code under
+# test runs (its GTEST_SKIP naming the facility).
+RANGEGUARD_UNDER_WINE=$("$wine" --version 2>/dev/null || echo wine)
+export RANGEGUARD_UNDER_WINE
+exec "$wine" "$@"
