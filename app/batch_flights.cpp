@@ -82,20 +82,6 @@ BatchFlight not_checked_flight(const std::string& name, std::string reason) {
     return f;
 }
 
-// The airspace file that could not be read for a checked flight: a shortfall of the input (every flight
-// of the run meets it), named as the user named it, the web address of a copy. A web file without a
-// copy was told by its refresh, with its cause: nothing more is said of it.
-void airspace_unread_shortfall(const AirspaceRead& unread, std::vector<Shortfall>& shortfalls) {
-    if (!unread.failed) return;
-    const bool fr = cmndta001.qfr;
-    const std::string url = trimmed(rguard01.aspurl);
-    const bool web_copy = !url.empty() && is_web_copy_path(unread.file, kAirspaceFolder, url);
-    if (web_copy && path_is_missing(unread.file)) return;
-    const Shortfall s{web_copy ? url : unread.file,
-                      (fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + unread.reason};
-    if (std::find(shortfalls.begin(), shortfalls.end(), s) == shortfalls.end()) shortfalls.push_back(s);
-}
-
 // A checked flight whose outputs do not have their plain names: another flight file has its name but
 // for the extension (the outputs take the flight's whole file name), or their first name holds
 // something else (another flight's output, a file the run reads, another file): said, its answer
@@ -264,7 +250,6 @@ void report_flight(ReportFile& report, LoadMemory& kept, int counter, FlightWork
                    report.why();
     }
     if (r.status == LoadStatus::checked) {
-        airspace_unread_shortfall(r.outcome.airspace_unread, r.shortfalls);
         f.lacking = r.lacking;
         const std::vector<std::string> from_check = flight_warnings(r.outcome);
         f.lacking.insert(f.lacking.end(), from_check.begin(), from_check.end());
