@@ -33,8 +33,9 @@ with ThreadPoolExecutor(jobs) as pool:
         print(("ok " if ok else "FAIL ") + rel + ("" if ok else "\t" + first))
 PY
 
-pending=$(grep -v '^#' tools/windows_pending.txt | sed '/^$/d' | sort)
-failed=$(grep '^FAIL ' "$results" | cut -f1 | cut -d' ' -f2 | sort)
+# (grep finds nothing once every source compiles: not a failure of the stage)
+pending=$({ grep -v '^#' tools/windows_pending.txt || true; } | sed '/^$/d' | sort)
+failed=$({ grep '^FAIL ' "$results" || true; } | cut -f1 | cut -d' ' -f2 | sort)
 status=0
 new=$(comm -13 <(echo "$pending") <(echo "$failed") | sed '/^$/d')
 done_now=$(comm -23 <(echo "$pending") <(echo "$failed") | sed '/^$/d')
