@@ -89,6 +89,9 @@ bool rename_without_replacing(const std::string& from, const std::string& to);
 void sync_folder(const std::string& dir);
 // The names in the folder `dir` ("." and ".." left out); empty when it cannot be read.
 std::vector<std::string> folder_names(const std::string& dir);
+// Makes a FIFO (a named pipe a reader waits on) at `path`, for the tests of the readers that refuse
+// one; false with errno set (ENOSYS on Windows, which has none in its file system).
+bool make_fifo(const std::string& path);
 // Whether `path` starts at a root (POSIX "/"; Windows also "C:" and a backslash).
 bool is_absolute_path(const std::string& path);
 // The target a symbolic link names, as written in it; nothing (errno set) when `path` is no link.

@@ -159,6 +159,8 @@ std::vector<std::string> folder_names(const std::string& dir) {
     return names;
 }
 
+bool make_fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
+
 bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 std::optional<std::string> read_link(const std::string& path) {

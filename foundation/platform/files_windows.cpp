@@ -216,6 +216,11 @@ std::vector<std::string> folder_names(const std::string& dir) {
     return names;
 }
 
+bool make_fifo(const std::string&) {
+    errno = ENOSYS;
+    return false;
+}
+
 bool is_absolute_path(const std::string& path) {
     if (path.empty()) return false;
     if (path[0] == '/' || path[0] == '\\') return true;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "foundation/platform/files.hpp"
 
 #include "foundation/utm.hpp"
 #include "airspace/airspace.hpp"
@@ -582,7 +583,7 @@ TEST_F(ReadAirspace, HostileFiles) {
 // What is no airspace file is refused at once with the reason, as by the other readers: a FIFO is never
 // waited on, /dev/zero and a folder are never read, a sparse 2 GB file is refused by its size.
 TEST_F(ReadAirspace, WhatIsNoRegularFileIsRefusedAtOnce) {
-    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+    ASSERT_TRUE(make_fifo((dir / "pipe.txt").string()));
     {
         std::FILE* f = std::fopen((dir / "huge.txt").c_str(), "wb");
         ASSERT_NE(f, nullptr);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "foundation/platform/files.hpp"
 
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
@@ -615,7 +616,7 @@ TEST_F(ReadFtr, DamagedDisabledAirspaceTableIsToldInOneSummary) {
 
 // A FIFO or a device named like a track is refused at once, never waited on or read without end.
 TEST_F(ReadFtr, OnlyRegularFilesAreRead) {
-    ASSERT_EQ(::mkfifo(env.path("pipe.ftr").c_str(), 0644), 0);
+    ASSERT_TRUE(make_fifo(env.path("pipe.ftr").string()));
     for (const std::string& f : {env.path("pipe.ftr").string(), std::string("/dev/zero")}) {
         SCOPED_TRACE(f);
         int32_t npts = -1;

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "foundation/platform/files.hpp"
 
 #include "fixtures/reader_env.hpp"
 #include "records/read_ftr.hpp"
@@ -452,7 +453,7 @@ TEST_F(ReadIgc, FileWithoutAFlightIsReported) {
     write_file(env.path("binary.igc"), binary);
     write_file(env.path("text.igc"), "Dear pilot,\nBring the barograph back by Monday, please.\nBob\n");
     write_file(env.path("empty.igc"), "");
-    ASSERT_EQ(::mkfifo(env.path("pipe.igc").c_str(), 0644), 0);
+    ASSERT_TRUE(make_fifo(env.path("pipe.igc").string()));
     struct Case {
         const char* file;
         const char* said;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "foundation/platform/files.hpp"
 
 #include "fixtures/apt_writer.hpp"
 #include "support/test_support.hpp"
@@ -197,7 +198,7 @@ TEST_F(ReadApt, FileThatCannotBeOpenedOrRead) {
     EXPECT_GT(ios, 0);
 
     // A FIFO or a device is refused at once: never waited on, never read without end.
-    ASSERT_EQ(::mkfifo((dir / "pipe.apt").c_str(), 0644), 0);
+    ASSERT_TRUE(make_fifo((dir / "pipe.apt").string()));
     for (const std::string& f : {(dir / "pipe.apt").string(), std::string("/dev/zero")}) {
         read_apt(f, 10, a.name, a.lat, a.lon, a.elev, a.sty, a.rwd, a.rwl, a.frq, nb, ios);
         EXPECT_EQ(nb, 0) << f;

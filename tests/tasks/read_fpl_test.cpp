@@ -8,7 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "foundation/platform/files.hpp"
 
 #include "fixtures/reader_env.hpp"
 #include "shared/shared_state.hpp"
@@ -471,7 +472,7 @@ TEST_F(ReadFpl, UnitNotOpenLeavesEverythingSetUp) {
 }
 
 TEST_F(ReadFpl, FileThatIsNoPlanIsNotTaken) {
-    ASSERT_EQ(::mkfifo(env.path("pipe.fpl").c_str(), 0644), 0);
+    ASSERT_TRUE(make_fifo(env.path("pipe.fpl").string()));
     for (const std::string& f : {env.path("missing.fpl").string(), env.path("pipe.fpl").string(),
                                 env.path("").string(), std::string("/dev/zero")}) {
         SCOPED_TRACE(f);

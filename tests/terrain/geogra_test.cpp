@@ -1,6 +1,5 @@
 // The terrain loader: working glide ratio, .trn window copy, .DEM and .asc resampling, .trn
 // generation, refusal of unusable files, removal of a converted download, and the real LK8000 grid.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "foundation/platform/files.hpp"
 
 #include "app/load_services.hpp"
 
@@ -631,8 +632,8 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
         {"fifty.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.lonmin = 8; s.lonmax = 11; s.latmin = 45; s.latmax = 46.5; s.dlatlon = 1.0 / 480; s.lng = s.larg = 1; rg_fixture::write_dem(p, s); }},
         {"zone.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.zone = -100; rg_fixture::write_trn(p, s); }},
         // No regular file: never waited on (a FIFO without a writer), never read without end.
-        {"fifo.DEM", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-        {"fifo.trn", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"fifo.DEM", [](const std::string& p) { ASSERT_TRUE(make_fifo(p)); }},
+        {"fifo.trn", [](const std::string& p) { ASSERT_TRUE(make_fifo(p)); }},
         {"folder.asc", [](const std::string& p) { fs::create_directory(p); }},
     };
     for (const Case& c : cases) {
