@@ -88,7 +88,10 @@ cmake --build build -j "$jobs"
 # for it only after that run.
 asan_build=
 if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF
+  # Debug (assertions on, bounds checked) with line tables only (-g1): all that the sanitizers' stacks
+  # need, for less to compile and link than -g.
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
   asan_build=$!
 fi
