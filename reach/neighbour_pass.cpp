@@ -1,6 +1,6 @@
 // The neighbour passes of the reach grid: the stencil of a lattice step, one cell's relaxation from
-// its neighbours, the four sweeps of a pass (on the thread team as a skewed pipeline of rows, the cells
-// the same as in the plain serial order) and the self-check that settles what a pass reached.
+// its neighbours, the four sweeps of a pass (in the serial order, on the calling thread) and the
+// self-check that settles what a pass reached.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -21,7 +21,6 @@
 #include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/platform/system.hpp"
-#include "foundation/platform/word_wait.hpp"
 #include "foundation/text.hpp"
 #include "foundation/threads.hpp"
 #include "foundation/timers.hpp"
@@ -39,13 +38,6 @@
 using namespace reach_parts;
 
 namespace {
-
-// A pause in a wait on another core's progress.
-inline void cpu_pause() {
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-}
 
 std::string fault_report_name();
 
@@ -297,27 +289,19 @@ void pack_stencils(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, i
 constexpr int32_t stretch_cells = 8;
 // The stencil's reach in lattice cells.
 constexpr int32_t stencil_reach = 4;
-// How far, in lattice columns of the sweep's order, a row runs behind the row before it in a sweep
-// on several threads, so that each cell reads what the plain serial order gives it: its stencil's
-// block reaches stencil_reach columns either way, and the stretches it asks about stretch_cells - 1
-// more; the row before must have relaxed all of them, and the row after none of them.
-constexpr int32_t pipeline_lag = stencil_reach + stretch_cells;
-// The pauses a row's thread spins for the row before it before it sleeps (some 20-50 us).
-constexpr int wait_spins = 1000;
 
 // The four sweeps of a neighbour pass over the listed cells: rows one way, each row's cells one way,
-// each cell relaxed from the values its neighbours hold at its turn in that order. On several threads
-// the rows are taken in the sweep's order, one at a time, as a skewed pipeline: a row's cell at
-// position p of the sweep's order waits until the row before has relaxed every cell before p +
-// pipeline_lag, and tells how far it has gone only then, so that every row runs at least pipeline_lag
-// columns behind the one before and the cells come out as the serial order makes them, whatever the
-// thread count. Returns the terrain height queries of their glides.
+// each cell relaxed from the values its neighbours hold at its turn in that order, on the calling
+// thread. (As a skewed pipeline of rows on the thread team, each row some columns behind the one
+// before, the cells come out the same, but the rows' waits on each other made the sweeps three times
+// slower on 8 threads than on one, on an idle machine as on a busy one.) Returns the terrain height
+// queries of their glides.
 int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, const GlideParams& glide,
                    const ReachStencil& st, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
-                   int32_t threads, ReachCallStats& stats) {
+                   ReachCallStats&) {
     const PackedStencil ps = packed_stencil(st, wide);
     const HeightReader ground(grid_in_force());
-    const int32_t ngri = lat.ngri, nrows = lat.nrows, ncols = lat.ncols;
+    const int32_t ngri = lat.ngri, nrows = lat.nrows;
     const int32_t stretch = stretch_cells * ngri;
     const int32_t nstretch = (n1 + stretch - 1) / stretch;
     nb.area.assign(std::size_t(nstretch) * std::size_t(n2), uint8_t(0));
@@ -332,54 +316,16 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
         }
         return true;
     };
-    if (nb.progress_rows < nrows) {
-        nb.progress = std::make_unique<NeighbourBuffers::Progress[]>(std::size_t(nrows));
-        nb.progress_rows = nrows;
-    }
-    const int32_t nth = std::max(threads, 1);
-    constexpr std::size_t counter_stride = 8;  // a line of memory each
-    nb.queries.assign(std::size_t(nth) * counter_stride, 0);
+    int64_t queries = 0;
     float* const pw = ppp_rch.data();
     int32_t* const nw = n_rch.data();
     int32_t* const lw = reachable_mod.l_connect.data();
     float* const zkey = nb.zkey.get();
     uint8_t* const recent = nb.recent.get();
-    const int32_t finished = ncols + pipeline_lag;
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         const bool rows_up = sweep == 1 || sweep == 4, cols_up = sweep == 1 || sweep == 2;
-        for (int32_t r = 0; r < nrows; ++r) {
-            nb.progress[std::size_t(r)].done.store(0, std::memory_order_relaxed);
-            nb.progress[std::size_t(r)].sleeper.store(0, std::memory_order_relaxed);
-        }
-        std::atomic<int32_t> next_row{0};
-        // Waits until row r - 1 of the sweep's order has gone up to `need`, then tells that row r has
-        // gone up to `at` (and wakes the thread of row r + 1 if it sleeps). The wait spins a while, then
-        // sleeps: on a machine whose other programs keep the cores busy, the thread it waits for may be
-        // off its core, and a waiter that kept its own core would hold it further back.
-        auto advance = [&](int32_t r, int32_t at, int32_t need) {
-            if (r > 0) {
-                NeighbourBuffers::Progress& before = nb.progress[std::size_t(r - 1)];
-                const auto want = std::uint32_t(need);
-                int spins = 0;
-                while (before.done.load(std::memory_order_acquire) < want && spins < wait_spins) {
-                    cpu_pause();
-                    ++spins;
-                }
-                if (spins == wait_spins) {
-                    // Told before each look at the row's progress: a change after the look wakes it.
-                    before.sleeper.store(1, std::memory_order_seq_cst);
-                    for (std::uint32_t seen = before.done.load(std::memory_order_seq_cst); seen < want;
-                         seen = before.done.load(std::memory_order_seq_cst))
-                        word_sleep(before.done, seen);
-                    before.sleeper.store(0, std::memory_order_relaxed);
-                }
-            }
-            NeighbourBuffers::Progress& mine = nb.progress[std::size_t(r)];
-            mine.done.store(std::uint32_t(at), std::memory_order_seq_cst);
-            if (mine.sleeper.load(std::memory_order_seq_cst) != 0) word_wake_one(mine.done);
-        };
-        auto relax = [&](OpenCell& oc, int32_t i, int32_t j, int64_t& queries) {
+        auto relax = [&](OpenCell& oc, int32_t i, int32_t j) {
             if (sweep >= 2 && quiet(i, j, sweep)) return;
             const std::size_t c = cell(n1, i, j);
             const std::size_t m = std::size_t((j - lat.jmin) / ngri + 4) * std::size_t(wide) + std::size_t(oc.k + 4);
@@ -396,36 +342,18 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
             recent[m] = uint8_t(sweep);
             area[std::size_t(j - 1) * std::size_t(nstretch) + std::size_t((i - 1) / stretch)] = uint8_t(sweep);
         };
-        // Rows in the sweep's order, taken one at a time by whichever thread is free (on one thread,
-        // one after the other: nothing to wait for).
-        const bool alone = nth == 1;
-        auto rows = [&](int32_t w) {
-            int64_t& queries = nb.queries[std::size_t(w) * counter_stride];
-            for (int32_t r = next_row.fetch_add(1, std::memory_order_relaxed); r < nrows;
-                 r = next_row.fetch_add(1, std::memory_order_relaxed)) {
-                const int32_t ru = rows_up ? r : nrows - 1 - r;
-                const int32_t j = lat.jmin + ru * ngri;
-                std::vector<OpenCell>& row = nb.active[std::size_t(ru)];
-                const std::size_t n = row.size();
-                for (std::size_t q = 0; q < n; ++q) {
-                    OpenCell& oc = row[cols_up ? q : n - 1 - q];
-                    const int32_t p = cols_up ? oc.k : ncols - 1 - oc.k;
-                    if (!alone) advance(r, p, p + pipeline_lag);
-                    relax(oc, lat.imin + oc.k * ngri, j, queries);
-                }
-                if (!alone) advance(r, finished, finished);
+        for (int32_t r = 0; r < nrows; ++r) {
+            const int32_t ru = rows_up ? r : nrows - 1 - r;
+            const int32_t j = lat.jmin + ru * ngri;
+            std::vector<OpenCell>& row = nb.active[std::size_t(ru)];
+            const std::size_t n = row.size();
+            for (std::size_t q = 0; q < n; ++q) {
+                OpenCell& oc = row[cols_up ? q : n - 1 - q];
+                relax(oc, lat.imin + oc.k * ngri, j);
             }
-        };
-        const int32_t sweep_threads = nth;
-        const PassRun run = parallel_for(sweep_threads, sweep_threads, 1, sweep < 4 ? AfterPass::next_pass_soon : AfterPass::sleep,
-                                         [&](int64_t, int32_t w) { rows(w); });
-        stats.took_part = std::max(stats.took_part, run.threads);
-        stats.sweep_took_part = std::max(stats.sweep_took_part, run.threads);
-        stats.pass_threads.add(PassFamily::reach_grid, run);
+        }
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
-    int64_t queries = 0;
-    for (std::size_t w = 0; w < nb.queries.size(); w += counter_stride) queries += nb.queries[w];
     return queries;
 }
 
@@ -445,13 +373,12 @@ void neighbour_pass_steps(ReachEngine& eng, ReachCall& call, const GlideParams& 
     lat.nrows = eng.jcal_max < eng.jcal_min ? 0 : (eng.jcal_max - eng.jcal_min) / ngri + 1;
     const int32_t nth = eng.nthreads;
     NeighbourBuffers& nb = eng.buffers;
-    const int64_t open = list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
+    list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
     const int32_t wide = lat.ncols + 8 + (PackedStencil::row - 9);
     pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth, call.stats);
     // A relaxation tests up to 80 neighbours and glides from those that pass: a listed cell is counted
     // as 64 cells of the packing's work.
-    const int32_t sweep_threads = threads_for_work(nth, 64 * open, cells_per_thread);
-    const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, sweep_threads, call.stats);
+    const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, call.stats);
     call.stats.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();

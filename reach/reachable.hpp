@@ -12,9 +12,8 @@
 // refinement and the heights (to_agl, given the count) use several threads (foundation/threads), as
 // many as the thread setting said at the first computation of the engine (ReachEngine) the caller
 // keeps, within the cores the process may run on; the result does not depend on how many. The
-// neighbour sweeps run on the team too, as a skewed pipeline of rows: each relaxes a cell from what
-// the cells before it in that sweep gave, so a row's cell waits until the row before has gone far
-// enough past it that everything it reads holds what the plain serial order gives it.
+// neighbour sweeps relax each cell from what the cells before it in that sweep gave: they run in
+// that serial order on the calling thread.
 #pragma once
 
 #include <array>
@@ -71,12 +70,6 @@ struct NeighbourBuffers {
     struct Run {
         int32_t lo, hi;
     };
-    // How far a sweep has gone along one lattice row: every cell before position `done` relaxed; and
-    // whether the thread of the next row sleeps until it goes further.
-    struct alignas(64) Progress {
-        std::atomic<std::uint32_t> done{0};
-        std::atomic<std::uint32_t> sleeper{0};
-    };
     std::vector<std::vector<OpenCell>> active;  // per lattice row, its open cells
     std::vector<std::vector<Run>> runs;         // per lattice row, the packed columns its stencils meet
     std::vector<std::vector<Run>> wants;        // per packing thread, the runs of the row it packs
@@ -84,9 +77,6 @@ struct NeighbourBuffers {
     std::unique_ptr<uint8_t[]> recent;          // and the sweep that last changed each
     std::size_t packed = 0;                     // the room in zkey and recent
     std::vector<uint8_t> area;                  // per stretch of a window row, the sweep that last changed it
-    std::unique_ptr<Progress[]> progress;       // per lattice row, the sweep's progress along it
-    int32_t progress_rows = 0;
-    std::vector<int64_t> queries;               // per sweeping thread, its glides' height queries (padded)
 
     NeighbourBuffers() = default;
     NeighbourBuffers(const NeighbourBuffers&) {}
@@ -119,7 +109,6 @@ struct ReachCallStats {
     int32_t threads = 1;         // threads of the direct-glide pass
     int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
     double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
-    int32_t sweep_took_part = 0; // neighbour pass: the most threads that ran rows of one of its sweeps
     double check_seconds = 0.0;  // neighbour pass: the self-check
     double candidate_seconds = 0.0;  // starting call: the candidate pass
     PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why

@@ -265,7 +265,6 @@ protected:
                 const Cells before = cells_of(g.ppp_rch, g.n_rch, 0);
                 const rg_test::ReachCallSeen call = rg_test::reach_call(g, glide, 0, ngri, x0, oy, oz);
                 EXPECT_FALSE(call.call.failed) << where;
-                most_sweep_threads = std::max(most_sweep_threads, call.call.stats.sweep_took_part);
                 const Cells pass_cells = cells_of(g.ppp_rch, g.n_rch, call.nex);
                 restore(before, g.ppp_rch, g.n_rch);
                 const Cells expected = reference(g.engine, glide, g.ppp_rch, g.n_rch);
@@ -306,7 +305,6 @@ protected:
 
     rg_test::ReaderEnv env;
     float ox = 0, oy = 0, oz = 0;
-    int32_t most_sweep_threads = 0;  // the most threads that ran rows of one sweep, over the passes compared
 };
 
 }  // namespace
@@ -442,8 +440,8 @@ GlideTerrain drawn_hills(unsigned seed, int count, float cx, float cy, float z0,
     return t;
 }
 
-// The sweeps on the thread team, as a pipeline of rows each some columns behind the one before, give
-// the cells the serial order gives, on 1, 2, 3 and 8 threads, whatever the landscape: hills drawn from
+// A neighbour pass whose listing and packing run on the thread team gives the cells the plain serial
+// order gives, on 1, 2, 3 and 8 threads, whatever the landscape: hills drawn from
 // several seeds (gentle and steep), a ridge, flat ground, a steep slope.
 TEST_F(NeighbourSweeps, TheSweepsOnSeveralThreadsGiveTheSerialOrdersCellsOverDrawnLandscapes) {
     rg_test::EveryThreadTakesPart every_thread;
@@ -473,5 +471,4 @@ TEST_F(NeighbourSweeps, TheSweepsOnSeveralThreadsGiveTheSerialOrdersCellsOverDra
         for (int32_t ngri : {4, 2})
             EXPECT_EQ(compare(c.name, window, ngri, false, {1, 2, 3, 8}), 0) << c.name << ", step " << ngri;
     }
-    EXPECT_GE(most_sweep_threads, 8) << "no sweep ran on the team";
 }
