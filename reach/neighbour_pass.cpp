@@ -1,12 +1,7 @@
 // The neighbour passes of the reach grid: the stencil of a lattice step, one cell's relaxation from
 // its neighbours, the four sweeps of a pass (in the serial order, on the calling thread) and the
 // self-check that settles what a pass reached.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>

@@ -47,7 +47,7 @@ namespace {
 // application installs it (without it no table is gathered).
 get_lz_fn get_lz_hook = nullptr;
 
-std::string num(double v) { return terrain_num(v); }
+std::string num(double v) { return decimals_text(v, 3); }
 
 LandingFieldsRead call_get_lz(const Landscape& land, const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");

@@ -21,11 +21,7 @@
 
 namespace {
 
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
+std::string num(double v) { return decimals_text(v, 2); }
 
 // Integer part toward zero, kept within +-1e6 (a window never holds that many rectangles or cells;
 // a division by a zero size or a NaN must not overflow).

@@ -32,16 +32,8 @@ constexpr const char* kTraceFile = "relshade_trace.csv";
 // Colour of every cell when no colour table could be read.
 constexpr int32_t kNoTableGrey = 210;
 
-std::string num(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-std::string num(double v) {
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string num(float v) { return shortest_text(v); }
+std::string num(double v) { return shortest_text(v); }
 std::string num(int64_t v) { return std::to_string(v); }
 std::string num(int32_t v) { return std::to_string(v); }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/numtext.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
@@ -60,7 +61,7 @@ std::vector<std::string> polar_table_folders() {
 polar_refresh_fn polar_refresh_hook = nullptr;
 polar_read_fn polar_read_hook = nullptr;
 
-std::string num(double v) { return terrain_num(v); }
+std::string num(double v) { return decimals_text(v, 3); }
 
 // The table is missing: said once per run, with the glide ratio used instead.
 void polar_table_missing(float used) {

@@ -11,13 +11,6 @@
 #include "shared/check_records.hpp"
 #include "shared/shortfall.hpp"
 
-// A number in the terrain loader's console lines: three decimals.
-inline std::string terrain_num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
-
 // Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
 // for it and the flight comes from the simulator (or its own IGC); else the configured ratio. Chosen
 // once per load: the ratio goes to loca00.fcalc (the reports and the settings show it) and, with the

@@ -74,24 +74,6 @@ long long read_descriptor_at(int fd, void* buf, std::size_t n, std::uint64_t off
 
 long long write_descriptor(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
 
-bool write_all_descriptor(int fd, const void* buf, std::size_t n) {
-    const char* p = static_cast<const char*>(buf);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t k = ::write(fd, p + done, n - done);
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (k == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 bool sync_descriptor(int fd) { return ::fsync(fd) == 0; }
 
 bool truncate_descriptor(int fd, std::uint64_t size) {

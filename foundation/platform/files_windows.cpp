@@ -108,24 +108,6 @@ long long write_descriptor(int fd, const void* buf, std::size_t n) {
     return _write(fd, buf, unsigned(n > unsigned(INT_MAX) ? unsigned(INT_MAX) : n));
 }
 
-bool write_all_descriptor(int fd, const void* buf, std::size_t n) {
-    const char* p = static_cast<const char*>(buf);
-    std::size_t done = 0;
-    while (done < n) {
-        const long long k = write_descriptor(fd, p + done, n - done);
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (k == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 bool sync_descriptor(int fd) {
     if (FlushFileBuffers(handle_of(fd))) return true;
     set_errno_from_last_error();
