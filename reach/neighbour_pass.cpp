@@ -371,11 +371,11 @@ void neighbour_pass_steps(ReachEngine& eng, ReachCall& call, const GlideParams& 
     list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
     const int32_t wide = lat.ncols + 8 + (PackedStencil::row - 9);
     pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth, call.stats);
-    // A relaxation tests up to 80 neighbours and glides from those that pass: a listed cell is counted
-    // as 64 cells of the packing's work.
+    call.stats.listing_seconds = seconds_since(ts);
+    const auto tw = Clock::now();
     const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, call.stats);
-    call.stats.sweep_seconds = seconds_since(ts);
-    console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
+    call.stats.sweep_seconds = seconds_since(tw);
+    console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.listing_seconds + call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
     ReachSelfCheck checked = reach_self_check(eng, glide, flight, n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
     eng.nreached += checked.settled;

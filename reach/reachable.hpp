@@ -107,7 +107,8 @@ struct ReachCallStats {
     int64_t queries = 0;         // terrain height queries made by its glides
     int32_t threads = 1;         // threads of the direct-glide pass
     int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
-    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
+    double listing_seconds = 0.0;  // neighbour pass: its open cells listed and their stencils packed
+    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps proper (on the calling thread)
     double check_seconds = 0.0;  // neighbour pass: the self-check
     double candidate_seconds = 0.0;  // starting call: the candidate pass
     PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why
