@@ -11,8 +11,11 @@
 # It prints the medians of the wall and the CPU time (user + system) of each, NEW / BASE on one thread
 # (goal <= 0.6), 1 thread / 8 threads inside each build (goal >= 3), the medians of each part's wall
 # time (the candidate pass with the arrays' pages, the direct-glide passes, the neighbour passes, the
-# refinements, the heights), whether the checksum of the cell arrays and links is the same in every run
-# of both builds, and the machine's load average before and after. The machine may be shared with
+# refinements, the heights; inside the neighbour passes the listing and packing, the sweeps proper and
+# the self-checks, where the build tells them), the serial share of the computation on one thread (the
+# sweeps and the self-checks, which run on the calling thread alone) with the most that share allows
+# the last thread count (Amdahl: 1 / (s + (1 - s) / n)), whether the checksum of the cell arrays and
+# links is the same in every run of both builds, and the machine's load average before and after. The machine may be shared with
 # other work: wall times on 8 threads then say how many cores were free more than what the code can
 # do; the CPU times and the ratios of one run count.
 #
@@ -47,7 +50,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"  # the engine's own files (timing file) go there
 
 # One process: BUILD CASE THREADS -> "wall_ms cpu_ms checksum cand_ms direct_ms neighbour_ms refine_ms
-# heights_ms" appended to its row file.
+# heights_ms listing_ms sweeps_ms check_ms" appended to its row file (nan for a part the build does not
+# tell).
 one() {
   local build=$1 case=$2 nth=$3 name
   case $case in demo) name=BM_FirstReachDemo ;; *) name=BM_FirstReachCondor ;; esac
@@ -62,7 +66,12 @@ one() {
     /"nb[248]_ms"/ {gsub(/,/, "", $2); nb += $2}
     /"refine_ms"/ {gsub(/,/, "", $2); re = $2}
     /"agl_ms"/ {gsub(/,/, "", $2); ag = $2}
-    END {if (w == "") print "nan nan none nan nan nan nan nan"; else print w, c, s, ca, di, nb, re, ag}' "$work/out.json"
+    /"list_ms"/ {gsub(/,/, "", $2); li = $2}
+    /"sweep_ms"/ {gsub(/,/, "", $2); sw = $2}
+    /"check_ms"/ {gsub(/,/, "", $2); ck = $2}
+    END {
+      if (li == "") li = "nan"; if (sw == "") sw = "nan"; if (ck == "") ck = "nan"
+      if (w == "") print "nan nan none nan nan nan nan nan nan nan nan"; else print w, c, s, ca, di, nb, re, ag, li, sw, ck}' "$work/out.json"
 }
 # The median of column COL of a file.
 median() { awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "nan"; exit} print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -104,15 +113,30 @@ for c in $cases; do
 done
 echo
 echo "== Parts of the first reach, wall medians (ms): candidates (pages included), direct glides,"
-echo "   neighbour passes, refinements, heights"
-printf '%-8s %-3s %-5s %7s %7s %7s %7s %7s\n' case thr build cand direct neighb refine heights
+echo "   neighbour passes, refinements, heights; inside the neighbour passes: listing and packing,"
+echo "   sweeps proper, self-checks (nan: the build does not tell them)"
+printf '%-8s %-3s %-5s %7s %7s %7s %7s %7s | %7s %7s %7s\n' case thr build cand direct neighb refine heights listing sweeps check
 for c in $cases; do
   for nth in $threads; do
     for b in base new; do
       printf '%-8s %-3s %-5s' "$c" "$nth" "$b"
       for col in 4 5 6 7 8; do printf ' %7.1f' "$(median "$work/${b}_${c}_$nth" "$col")"; done
+      printf ' |'
+      for col in 9 10 11; do printf ' %7.1f' "$(median "$work/${b}_${c}_$nth" "$col")"; done
       echo
     done
+  done
+done
+echo
+echo "== Serial share on $first_n thread(s): (sweeps + self-checks) / wall, medians of the runs' shares,"
+echo "   and the most $last_n threads can give with that share (Amdahl)"
+for c in $cases; do
+  for b in base new; do
+    awk -v n="$last_n" '$10 ~ /^[0-9.e+-]+$/ && $1 + 0 > 0 {print ($10 + $11) / $1}' "$work/${b}_${c}_$first_n" | sort -g |
+      awk -v n="$last_n" -v c="$c" -v b="$b" '{v[NR] = $1}
+        END {if (NR == 0) {printf "%-8s %-5s -\n", c, b; exit}
+             s = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+             printf "%-8s %-5s share %.2f, bound %.2fx\n", c, b, s, 1 / (s + (1 - s) / n)}'
   done
 done
 echo

@@ -1,7 +1,8 @@
 // One reach computation at the default settings (1121-cell window, steps 8 -> 4 -> 2, one neighbour
 // pass more per step) from the highest fix of DEMO.IGC over DEMO.DEM (alpine) and from a fix 1000 m
 // over the flat generated terrain, for 1, 2, 4 and 8 threads: wall time of the whole computation and
-// per pass (candidate, direct at each step, neighbour sweeps, refinement, heights), terrain queries (all,
+// per pass (candidate, direct at each step, neighbour passes and inside them the listing and packing, the
+// sweeps proper and the self-check, refinement, heights), terrain queries (all,
 // and those of the neighbour passes' glides), the most threads a pass used, the process's peak memory
 // and a checksum of the cell arrays. The same over a generated landscape of Condor's size (4000 x 4000
 // cells of 90 m, ridges and valleys) from 3000 m with a glide ratio of 40.
@@ -79,6 +80,11 @@ void report(benchmark::State& state, const ReachRun& r, int n) {
     state.counters["nb2_ms"] = ms(neigh[2]);
     state.counters["refine_ms"] = ms(refine);
     state.counters["agl_ms"] = ms(r.heights_seconds);
+    // Inside the neighbour passes: the listing and packing (thread team), the sweeps proper and the
+    // self-checks (the calling thread alone: the serial part of the computation on several threads).
+    state.counters["list_ms"] = ms(r.listing_seconds);
+    state.counters["sweep_ms"] = ms(r.sweep_seconds);
+    state.counters["check_ms"] = ms(r.check_seconds);
     state.counters["queries"] = double(queries);
     state.counters["nb_queries"] = double(neigh_queries);  // those of the neighbour passes' glides
     rusage ru{};
@@ -96,6 +102,9 @@ void accumulate(ReachRun& acc, const ReachRun& r) {
     acc.took_part = std::max(acc.took_part, r.took_part);
     acc.candidate_seconds += r.candidate_seconds;
     acc.heights_seconds += r.heights_seconds;
+    acc.listing_seconds += r.listing_seconds;
+    acc.sweep_seconds += r.sweep_seconds;
+    acc.check_seconds += r.check_seconds;
 }
 
 // The process's anonymous memory on huge pages (AnonHugePages of /proc/self/smaps_rollup), kB; 0 where

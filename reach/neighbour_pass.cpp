@@ -371,11 +371,11 @@ void neighbour_pass_steps(ReachEngine& eng, ReachCall& call, const GlideParams& 
     list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
     const int32_t wide = lat.ncols + 8 + (PackedStencil::row - 9);
     pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth, call.stats);
-    // A relaxation tests up to 80 neighbours and glides from those that pass: a listed cell is counted
-    // as 64 cells of the packing's work.
+    call.stats.listing_seconds = seconds_since(ts);
+    const auto tw = Clock::now();
     const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, call.stats);
-    call.stats.sweep_seconds = seconds_since(ts);
-    console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
+    call.stats.sweep_seconds = seconds_since(tw);
+    console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.listing_seconds + call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
     ReachSelfCheck checked = reach_self_check(eng, glide, flight, n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
     eng.nreached += checked.settled;
@@ -480,51 +480,89 @@ ReachSelfCheck reach_self_check(const ReachEngine& eng, const GlideParams& glide
                                 int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
                                 float x0, float y0, float z0, float t0) {
     ReachSelfCheck out;
-    int32_t& settled = out.settled;
-    OutputStream report;
-    bool report_tried = false;
     const int32_t jmin = std::max(eng.jcal_min, 1), jmax = std::min(eng.jcal_max, nrcdim2);
     const int32_t imin = std::max(eng.ical_min, 1), imax = std::min(eng.ical_max, nrcdim1);
     const int32_t g = std::max(1, ngri);
-    for (int32_t jj = 1; jj <= jmax; jj += g) {
-        if (jj < jmin) continue;
-        const int32_t tj = jj + rch001.jrch_1 - 1;
-        if (tj < 1 || tj > trn001.nj_00) continue;
+    const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1, ni_00 = trn001.ni_00, nj_00 = trn001.nj_00;
+    const float sg = glide.sfty_g;
+    // Lattice row r is window row 1 + r g, lattice column k window column 1 + k g; a cell is checked
+    // when it lies inside the pass's range and over the terrain, and holds an arrival of the sweeps
+    // (state 10). It is faulty when its altitude is not that of an arrival above its terrain by the
+    // margin.
+    const int32_t nrows = jmax < 1 ? 0 : (jmax - 1) / g + 1, ncols = imax < 1 ? 0 : (imax - 1) / g + 1;
+    auto checked_row = [&](int32_t r) {
+        const int32_t jj = 1 + r * g, tj = jj + jrch_1 - 1;
+        return jj >= jmin && tj >= 1 && tj <= nj_00;
+    };
+    auto checked_cell = [&](int32_t ii) {
+        const int32_t ti = ii + irch_1 - 1;
+        return ii >= imin && ti >= 1 && ti <= ni_00;
+    };
+    auto faulty = [&](int32_t ii, int32_t jj) {
+        const float alt = ppp_rch(3, ii, jj);
+        return alt > -1000.0f && alt < altitude.zp(ii + irch_1 - 1, jj + jrch_1 - 1) + sg;
+    };
+    // The sound cells are settled row by row on the thread team (each cell read and written by the
+    // thread of its row alone, the count a sum); a row with a faulty cell is marked and its faulty
+    // cells left as they are, for the report below.
+    struct alignas(64) Settled {
+        int32_t n = 0;
+    };
+    const int32_t nth = std::max(eng.nthreads, 1);
+    std::vector<Settled> settled(static_cast<std::size_t>(nth));
+    std::vector<uint8_t> with_fault(std::size_t(std::max(nrows, 0)), uint8_t(0));
+    const int32_t check_threads = threads_for_work(nth, int64_t(nrows) * ncols, cells_per_thread);
+    parallel_for(check_threads, nrows, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+        const int32_t r = int32_t(row);
+        if (!checked_row(r)) return;
+        const int32_t jj = 1 + r * g;
         for (int32_t ii = 1; ii <= imax; ii += g) {
-            if (ii < imin) continue;
-            const int32_t ti = ii + rch001.irch_1 - 1;
-            if (ti < 1 || ti > trn001.ni_00 || n_rch(ii, jj) != 10) continue;
-            const float alt = ppp_rch(3, ii, jj);
-            const float zt = altitude.zp(ti, tj);
-            if (alt > -1000.0f && alt < zt + glide.sfty_g) {
-                if (!report_tried) {
-                    report_tried = true;
-                    out.fault_report = fault_report_name();
-                    console_free(out.fault_report);
-                    if (report.open(out.fault_report, StreamStart::fresh, WriteAs{FileUse::debug_trace, {}}) != 0)
-                        console_free(out.fault_report + " not written: " + report.why());
-                    std::string hms;
-                    to_hms(t0, hms, 12);
-                    char b[200];
-                    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, left_adjust(hms).c_str());
-                    report.line(trimmed(flight.file));
-                    report.line(b);
-                }
-                const int32_t lk = reachable_mod.l_connect(ii, jj);
-                const int32_t pj = lk >= 1 ? (lk - 1) / nrcdim1 + 1 : 0;
-                const int32_t pi = lk >= 1 ? lk - (pj - 1) * nrcdim1 : 0;
-                const bool pin = pi >= 1 && pi <= nrcdim1 && pj >= 1 && pj <= nrcdim2;
-                char b[300];
-                std::snprintf(b, sizeof b, "%d %d %d %d %.2f %.2f %.2f %d %d %.2f %.2f", ii, jj, ti, tj,
-                              ppp_rch(1, ii, jj), ppp_rch(2, ii, jj), alt - zt, pi, pj,
-                              pin ? ppp_rch(1, pi, pj) : 0.0f, pin ? ppp_rch(2, pi, pj) : 0.0f);
-                report.line(b);
-                ppp_rch(3, ii, jj) = -1000.0f;
-                n_rch(ii, jj) = 0;
+            if (!checked_cell(ii) || n_rch(ii, jj) != 10) continue;
+            if (faulty(ii, jj)) {
+                with_fault[std::size_t(r)] = 1;
             } else {
                 n_rch(ii, jj) = 2;
-                ++settled;
+                ++settled[std::size_t(w)].n;
             }
+        }
+    });
+    for (const Settled& s : settled) out.settled += s.n;
+    // The faulty cells in row order, then column order, on the calling thread: each cleared and told in
+    // the fault report, opened at the first.
+    OutputStream report;
+    bool report_tried = false;
+    for (int32_t r = 0; r < nrows; ++r) {
+        if (with_fault[std::size_t(r)] == 0) continue;
+        const int32_t jj = 1 + r * g, tj = jj + jrch_1 - 1;
+        for (int32_t ii = 1; ii <= imax; ii += g) {
+            if (!checked_cell(ii) || n_rch(ii, jj) != 10 || !faulty(ii, jj)) continue;
+            const int32_t ti = ii + irch_1 - 1;
+            const float alt = ppp_rch(3, ii, jj);
+            const float zt = altitude.zp(ti, tj);
+            if (!report_tried) {
+                report_tried = true;
+                out.fault_report = fault_report_name();
+                console_free(out.fault_report);
+                if (report.open(out.fault_report, StreamStart::fresh, WriteAs{FileUse::debug_trace, {}}) != 0)
+                    console_free(out.fault_report + " not written: " + report.why());
+                std::string hms;
+                to_hms(t0, hms, 12);
+                char b[200];
+                std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, left_adjust(hms).c_str());
+                report.line(trimmed(flight.file));
+                report.line(b);
+            }
+            const int32_t lk = reachable_mod.l_connect(ii, jj);
+            const int32_t pj = lk >= 1 ? (lk - 1) / nrcdim1 + 1 : 0;
+            const int32_t pi = lk >= 1 ? lk - (pj - 1) * nrcdim1 : 0;
+            const bool pin = pi >= 1 && pi <= nrcdim1 && pj >= 1 && pj <= nrcdim2;
+            char b[300];
+            std::snprintf(b, sizeof b, "%d %d %d %d %.2f %.2f %.2f %d %d %.2f %.2f", ii, jj, ti, tj,
+                          ppp_rch(1, ii, jj), ppp_rch(2, ii, jj), alt - zt, pi, pj,
+                          pin ? ppp_rch(1, pi, pj) : 0.0f, pin ? ppp_rch(2, pi, pj) : 0.0f);
+            report.line(b);
+            ppp_rch(3, ii, jj) = -1000.0f;
+            n_rch(ii, jj) = 0;
         }
     }
     return out;

@@ -32,6 +32,9 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight
         const ReachCallStats& s = call.stats;
         run.passes.push_back(ReachPass{kind, g, count, s.seconds, s.queries});
         if (kind[0] == 's') run.candidate_seconds = s.candidate_seconds;
+        run.listing_seconds += s.listing_seconds;
+        run.sweep_seconds += s.sweep_seconds;
+        run.check_seconds += s.check_seconds;
         run.threads = std::max(run.threads, s.threads);
         run.took_part = std::max(run.took_part, s.took_part);
         run.pass_threads.add(s.pass_threads);

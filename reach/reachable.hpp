@@ -107,7 +107,8 @@ struct ReachCallStats {
     int64_t queries = 0;         // terrain height queries made by its glides
     int32_t threads = 1;         // threads of the direct-glide pass
     int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
-    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
+    double listing_seconds = 0.0;  // neighbour pass: its open cells listed and their stencils packed
+    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps proper (on the calling thread)
     double check_seconds = 0.0;  // neighbour pass: the self-check
     double candidate_seconds = 0.0;  // starting call: the candidate pass
     PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why
@@ -182,7 +183,9 @@ int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, i
 // counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0
 // (altitude -1000) and is written to the fault report "RangeguardBug_<date>_<time>[_<n>].txt" in
 // the current folder (one file per pass; a counter keeps two reports of one second apart), which
-// names the flight's file first. The lattice range is the engine's, from the last direct-glide pass.
+// names the flight's file first, then the faulty cells row by row. The lattice range is the engine's,
+// from the last direct-glide pass. The sound cells are settled on the engine's threads, the same cells
+// and count whatever their number; the report is written on the calling thread.
 struct ReachSelfCheck {
     int32_t settled = 0;       // cells settled (state 2)
     std::string fault_report;  // the report written ("" none)

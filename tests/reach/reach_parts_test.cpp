@@ -236,6 +236,95 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     EXPECT_TRUE(std::filesystem::exists(env.path(second)));
 }
 
+// The self-check settles and reports the same cells on 1, 2, 3 and 8 threads as a plain walk of the
+// lattice written here: over a window of 401 x 401 cells at step 2, drawn states and altitudes (the
+// margin's bound itself, just below it, -1000 and just above it, cells in state 10 off the lattice and
+// outside the pass's range; steps 1 and 2, the first with work for 8 threads), each lattice cell in state 10 inside the range becomes 2 when its altitude
+// is -1000 or less or at least its terrain plus the margin, else 0 at -1000 and a line of the report,
+// the lines in row order, then column order.
+TEST_F(ReachParts, SelfCheckOnSeveralThreadsIsThePlainWalk) {
+    rg_test::EveryThreadTakesPart every_thread;
+    constexpr int32_t n = 401;
+    install_terrain(flat_plane(100.0f, n));
+    loca00.sfty_g = 150.0f;
+    const float bound = 100.0f + 150.0f;
+    const float drawn[] = {bound, std::nextafter(bound, 0.0f), std::nextafter(bound, 1e9f), -1000.0f,
+                           std::nextafter(-1000.0f, 0.0f), bound - 120.0f, bound + 400.0f, 2000.0f};
+    std::string first_text[3];
+    for (int nth : {1, 2, 3, 8}) for (int32_t step : {1, 2}) {
+        rguard00.num_threads = nth;
+        ReachGrid g;  // a new engine: the thread count of this setting
+        small_window(g, n);
+        // The range of the last direct pass: rows and columns 5 .. 391 (lattice cells of step 2).
+        rch001.irch_min = rch001.jrch_min = 5;
+        rch001.irch_max = rch001.jrch_max = 391;
+        int32_t nex = -1;
+        float xd = 0, yd = 0;
+        testing::internal::CaptureStdout();
+        get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), n, n, g.ppp_rch, g.n_rch, nex, step, 0, 0, 0, 0,
+                    0, xd, yd);
+        testing::internal::GetCapturedStdout();
+        // Drawn cells (the same draw for every thread count), and the plain walk's expectation.
+        uint32_t seed = 12345u;
+        auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        std::vector<int32_t> want_state(std::size_t(n) * n);
+        std::vector<float> want_alt(std::size_t(n) * n);
+        std::vector<std::pair<int32_t, int32_t>> want_lines;
+        int32_t want_settled = 0;
+        for (int32_t j = 1; j <= n; ++j)
+            for (int32_t i = 1; i <= n; ++i) {
+                const uint32_t d = next();
+                const int32_t state = d % 5 == 0 ? 0 : d % 5 == 1 ? 1 : 10;
+                const float alt = state == 0 ? -1000.0f : drawn[(d >> 4) % 8];
+                reach_cell(g, i, j, alt, 1, state);
+                const std::size_t k = std::size_t(j - 1) * n + std::size_t(i - 1);
+                want_state[k] = state;
+                want_alt[k] = alt;
+            }
+        for (int32_t j = 1; j <= n; ++j)
+            for (int32_t i = 1; i <= n; ++i) {
+                const std::size_t k = std::size_t(j - 1) * n + std::size_t(i - 1);
+                const bool lattice = (i - 1) % step == 0 && (j - 1) % step == 0;
+                const bool in_range = i >= 5 && i <= 391 && j >= 5 && j <= 391;
+                if (!lattice || !in_range || want_state[k] != 10) continue;
+                if (want_alt[k] > -1000.0f && want_alt[k] < bound) {
+                    want_state[k] = 0;
+                    want_alt[k] = -1000.0f;
+                    want_lines.emplace_back(i, j);
+                } else {
+                    want_state[k] = 2;
+                    ++want_settled;
+                }
+            }
+        testing::internal::CaptureStdout();
+        const ReachSelfCheck checked =
+            reach_self_check(g.engine, glide_params_in_force(), rg_test::flight(), n, n, g.ppp_rch, g.n_rch, step, 0, 0, 0, 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(checked.settled, want_settled) << nth << ", step " << step;
+        int32_t wrong = 0;
+        for (int32_t j = 1; j <= n; ++j)
+            for (int32_t i = 1; i <= n; ++i) {
+                const std::size_t k = std::size_t(j - 1) * n + std::size_t(i - 1);
+                if (g.n_rch(i, j) != want_state[k] || g.ppp_rch(3, i, j) != want_alt[k]) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << nth << ", step " << step;
+        ASSERT_FALSE(checked.fault_report.empty()) << nth;
+        const std::string text = rg_test::read_file(env.path(checked.fault_report));
+        const auto lines = lines_of(text);
+        ASSERT_EQ(lines.size(), want_lines.size() + 2) << nth;
+        for (std::size_t m = 0; m < want_lines.size(); ++m) {
+            std::istringstream cellline(lines[m + 2]);
+            int ii = 0, jj = 0;
+            cellline >> ii >> jj;
+            ASSERT_EQ(std::make_pair(ii, jj), want_lines[m]) << nth << ", line " << m;
+        }
+        if (nth == 1) first_text[step] = text;
+        EXPECT_EQ(text, first_text[step]) << nth << ", step " << step;
+        EXPECT_GT(want_lines.size(), 1000u);
+        EXPECT_GT(want_settled, 1000);
+    }
+}
+
 TEST_F(ReachParts, RefinementSeedsFromCorners) {
     ReachGrid g;
     small_window(g, 21);
