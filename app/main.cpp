@@ -3,12 +3,14 @@
 #include <new>
 
 #include "app/startup.hpp"
+#include "foundation/platform/code_page.hpp"
 
 // FLTK keeps the fonts it opened through Xft/fontconfig for the life of the process; LeakSanitizer
 // (sanitizer builds) reports them at exit. They are the libraries' caches, not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libXft.so\n"; }
 
 int main(int argc, char** argv) {
+    console_output_utf8();
     try {
         return rangeguard_main(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -77,10 +77,10 @@ endif()
 
 # The zip for Windows users (cpack -G ZIP in the tree): one folder, Rangeguard-<version>-win64, to
 # unpack anywhere; the programs lie in it with their data files beside them (a portable copy: the
-# programs look beside themselves first, foundation/paths.hpp), the manual in Manual/, the licence and
-# the README. The programs come in as their sources build for Windows.
-# Packing builds the programs (windows_programs), not the whole tree, some of whose library sources
-# are still pending.
+# programs look beside themselves first, foundation/paths.hpp, and keep their settings there), the
+# manual in Manual/, the licence, the README, and the demo (demo.cmd: rgdemo.exe makes the demo's
+# landscape and flights, rangeguard.exe checks them in one batch run).
+# Packing builds the programs (windows_programs), not the test programs.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(rg_windows_programs)
 foreach(program rangeguard rgprobe rangeguard-setup rangeguard-map-setup rgdemo)
@@ -95,6 +95,7 @@ file(GLOB rg_manual_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/manual/*.html 
 install(FILES ${rg_manual_files} DESTINATION Manual)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/windows_demo.cmd DESTINATION . RENAME demo.cmd)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Rangeguard)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -7,6 +7,7 @@
 
 #include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/platform/code_page.hpp"
 
 namespace {
 
@@ -52,12 +53,6 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-// Windows characters of the bytes 0x80..0x9F (0xFFFD where the code page has none).
-constexpr uint32_t kWin80[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
 char up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char low(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -77,7 +72,9 @@ void replace_all(std::string& s, char from, char to) {
 
 std::string to_display_utf8(std::string_view text) {
     if (valid_utf8(text)) return std::string(text);
-    // Every UTF-8 character is kept; each other byte is taken as Windows Latin-1.
+    // Every UTF-8 character is kept; each other byte is taken in the ANSI code page (Windows Latin-1
+    // but on a Windows set up otherwise).
+    const std::array<char32_t, 128>& high = ansi_code_page_high_half();
     std::string out;
     out.reserve(text.size() * 2);
     std::size_t i = 0;
@@ -90,8 +87,7 @@ std::string to_display_utf8(std::string_view text) {
             continue;
         }
         if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0xA0) append_utf8(out, kWin80[c - 0x80]);
-        else append_utf8(out, c);
+        else append_utf8(out, high[c - 0x80]);
         ++i;
     }
     return out;

@@ -16,7 +16,9 @@
 // What is shown on screen and written to the program's text files: the text in UTF-8. Every UTF-8
 // character of the text is kept as it is; every other byte is taken as Windows Latin-1 (ISO 8859-1,
 // with the printable Windows characters at 0x80..0x9F; the five codes that have none become U+FFFD)
-// and converted. So a text made of a name read as UTF-8 and a Latin-1 literal comes out right whole.
+// and converted; on Windows, in the process's ANSI code page when that is another single-byte one
+// (foundation/platform/code_page.hpp). So a text made of a name read as UTF-8 and a Latin-1 literal
+// comes out right whole.
 std::string to_display_utf8(std::string_view text);
 
 // What may reach a terminal: to_display_utf8 with every control character (C0 codes other than line

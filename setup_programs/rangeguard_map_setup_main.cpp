@@ -1,3 +1,7 @@
+#include "foundation/platform/code_page.hpp"
 #include "setup_programs/setup_run.hpp"
 
-int main(int argc, char** argv) { return setup::map_setup_main(argc, argv); }
+int main(int argc, char** argv) {
+    console_output_utf8();
+    return setup::map_setup_main(argc, argv);
+}

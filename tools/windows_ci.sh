@@ -5,11 +5,12 @@
 #     foundation/platform/, the sources that do not compile for Windows yet are named in
 #     tools/windows_pending.txt; the stage fails when another source fails, and when a named one
 #     compiles (take it off the list);
-#  2. builds the test programs for Windows (those not named in tools/windows_pending.txt) and runs
-#     them under Wine through ctest, in a Wine prefix of the tree made by the run;
-#     every program built needs no DLL that Windows lacks (tools/windows_imports.sh);
-#  3. once rangeguard.exe builds, runs the demo's batch under Wine and compares its outputs with the
-#     Linux run's (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
+#  2. builds the programs and the test programs for Windows (those not named in
+#     tools/windows_pending.txt) and runs the tests under Wine through ctest, in a Wine prefix of the
+#     tree made by the run; every program built needs no DLL that Windows lacks
+#     (tools/windows_imports.sh);
+#  3. runs the demo's batch under Wine and compares its outputs with the Linux run's
+#     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
 # Prints the time of each step and of the whole.
 #   tools/windows_ci.sh [build folder, default build-windows]
 set -euo pipefail
@@ -53,7 +54,7 @@ PY
 # Sources: the lines of tools/windows_pending.txt that name a file; test programs: those that begin
 # with test_.
 # (No line may match: every source compiles, or none is named.)
-pending=$( (grep -v -e '^#' -e '^test_' tools/windows_pending.txt || true) | sed '/^$/d' | sort)
+pending=$( (grep -v -e '^#' -e '^test_' -e '^demo[[:space:]]' tools/windows_pending.txt || true) | sed '/^$/d' | sort)
 failed=$( (grep '^FAIL ' "$results" || true) | cut -f1 | cut -d' ' -f2 | sort)
 status=0
 new=$(comm -13 <(echo "$pending") <(echo "$failed") | sed '/^$/d')
@@ -71,13 +72,13 @@ fi
 echo "windows_ci: $(grep -c '^ok ' "$results") sources compile for Windows, $(echo "$failed" | sed '/^$/d' | wc -l) pending"
 step "sources"
 
-# The test programs built for Windows, run under Wine.
-if ! cmake --build "$tree" -j"$jobs" --target windows_tests >"$tree/build.log" 2>&1; then
+# The programs and the test programs built for Windows, the tests run under Wine.
+if ! cmake --build "$tree" -j"$jobs" --target windows_programs windows_tests >"$tree/build.log" 2>&1; then
   grep -E 'error|Error' "$tree/build.log" | head -40 >&2
-  echo "windows_ci: the test programs do not build for Windows (log: $tree/build.log)" >&2
+  echo "windows_ci: the programs or the test programs do not build for Windows (log: $tree/build.log)" >&2
   exit 1
 fi
-step "test programs built"
+step "programs and test programs built"
 echo "windows_ci: test programs not built for Windows yet (tools/windows_pending.txt):"
 (grep '^test_' tools/windows_pending.txt || echo none) | sed 's/^/  /'
 if ! ctest --test-dir "$tree" -j"$jobs" --output-on-failure >"$tree/ctest.log" 2>&1; then
@@ -106,7 +107,20 @@ if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
     echo "windows_ci: the programs of the demo do not build (logs: $tree/build.log, $tree/demo-build.log)" >&2
     exit 1
   fi
-  tools/windows_demo.sh "$linux_build" "$tree" || status=1
+  # While tools/windows_pending.txt names the demo ("demo  reason"), its failure is told and does not
+  # fail the stage, and its success does (take it off the list).
+  demo_pending=$(grep -E '^demo[[:space:]]' tools/windows_pending.txt || true)
+  if tools/windows_demo.sh "$linux_build" "$tree"; then
+    echo "windows_ci: the demo under Wine gives the Linux run's outputs"
+    if [ -n "$demo_pending" ]; then
+      echo "windows_ci: the demo under Wine passes now: take its line off tools/windows_pending.txt" >&2
+      status=1
+    fi
+  elif [ -n "$demo_pending" ]; then
+    echo "windows_ci: the demo under Wine does not give the Linux run's outputs yet (tools/windows_pending.txt: ${demo_pending#demo})"
+  else
+    status=1
+  fi
   step "the demo under Wine"
 else
   echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"

@@ -1,4 +1,5 @@
 #include "foundation/text.hpp"
+#include "foundation/platform/code_page.hpp"
 
 #include <set>
 #include <string>
@@ -297,4 +298,34 @@ TEST(TerminalText, NamesFromFilesKeepTheirPrintableBytes) {
     blank_controls(s);
     EXPECT_EQ(s, "X  B1200004   \xC3\xA9");
     EXPECT_EQ(controls_blanked("a\tb"), "a b");  // a tab in a name is a blank too
+}
+
+// A byte that is not part of a UTF-8 character is decoded through the ANSI code page: Windows-1252 on
+// Linux and wherever Windows runs with it (Wine's default). The table below is Unicode's mapping of
+// Windows-1252 (CP1252.TXT), written here apart from the program's; every byte, alone and between
+// UTF-8 characters.
+TEST(Display, EveryNonUtf8ByteIsDecodedThroughTheAnsiCodePage) {
+    const char32_t cp1252_80_9f[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    const auto utf8 = [](char32_t c) {
+        std::string s;
+        if (c == 0) c = 0xFFFD;  // no character in the code page
+        if (c < 0x800) {
+            s += char(0xC0 | (c >> 6));
+        } else {
+            s += char(0xE0 | (c >> 12));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        s += char(0x80 | (c & 0x3F));
+        return s;
+    };
+    ASSERT_EQ(ansi_code_page_high_half(), windows_1252_high_half());
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char32_t c = b < 0xA0 ? cp1252_80_9f[b - 0x80] : char32_t(b);
+        const std::string byte(1, char(b));
+        EXPECT_EQ(to_display_utf8(byte), utf8(c)) << "byte " << b;
+        EXPECT_EQ(to_display_utf8("\xc3\xa9" + byte + "x"), "\xc3\xa9" + utf8(c) + "x") << "byte " << b;
+    }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/platform/code_page.hpp"
 #include "tools/rgprobe/probe.hpp"
 #include "shared/shared_state.hpp"
 
@@ -45,6 +46,7 @@ void probe_reader_start() {
 }
 
 int main(int argc, char** argv) {
+    console_output_utf8();
     if (!duplicates().empty()) {
         for (const std::string& n : duplicates()) std::fprintf(stderr, "rgprobe: command '%s' is registered twice\n", n.c_str());
         return 70;
