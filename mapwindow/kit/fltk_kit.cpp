@@ -644,4 +644,6 @@ void FltkKit::request_screenshot(int id, std::string path) {
     w->gl->redraw();
 }
 
+std::unique_ptr<Kit> make_display_kit() { return std::make_unique<FltkKit>(); }
+
 }  // namespace kit

@@ -37,13 +37,15 @@ bool save_back_buffer(const std::string& path, int width, int height) {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, img.width, img.height, GL_RGB, GL_UNSIGNED_BYTE, img.rgb.data());
     glPopClientAttrib();
-    const std::filesystem::path target(path);
-    const std::filesystem::path part =
-        target.parent_path() / (target.stem().string() + ".part" + target.extension().string());
+    // The name with ".part" before its ending, in the folder and spelling the caller gave.
+    const std::size_t folder_end = path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1;
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= folder_end) dot = path.size();
+    const std::string part = path.substr(0, dot) + ".part" + path.substr(dot);
     std::error_code ec;
-    bool ok = save_image(part.string(), img);
+    bool ok = save_image(part, img);
     if (ok) {
-        std::filesystem::rename(part, target, ec);
+        std::filesystem::rename(part, path, ec);
         ok = !ec;
     }
     if (!ok) std::filesystem::remove(part, ec);
