@@ -4,11 +4,22 @@
 #include <system_error>
 
 #include <GL/gl.h>
+#ifndef _WIN32
+#include <GL/glx.h>
+#endif
 
 #include "foundation/text.hpp"
 #include "mapwindow/kit/image.hpp"
 
 namespace kit {
+
+void* current_gl_context() {
+#ifdef _WIN32
+    return reinterpret_cast<void*>(wglGetCurrentContext());
+#else
+    return reinterpret_cast<void*>(glXGetCurrentContext());
+#endif
+}
 
 void draw_pixmap(const Pixmap& pm) {
     if (pm.width <= 0 || pm.height <= 0) return;

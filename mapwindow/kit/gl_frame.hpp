@@ -1,5 +1,5 @@
-// The GL calls every kit on a display makes alike: a text's pixmap drawn at the raster position, and
-// the frame in the back buffer written to an image file.
+// The GL calls every kit on a display makes alike: the current context, a text's pixmap drawn at the
+// raster position, and the frame in the back buffer written to an image file.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@
 #include "mapwindow/kit/font.hpp"
 
 namespace kit {
+
+// The GL context current on this thread (an identity, for what is kept per context); nullptr
+// when none is (GLX on Linux, WGL on Windows).
+void* current_gl_context();
 
 // Blended in, its baseline at the current raster position, which it leaves where it was.
 void draw_pixmap(const Pixmap& pm);
