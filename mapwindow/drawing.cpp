@@ -4,7 +4,9 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <GL/glx.h>
+#include <GL/glext.h>  // GL_CLAMP_TO_EDGE (OpenGL 1.2) where gl.h stops at 1.1 (Windows)
+
+#include "mapwindow/kit/gl_frame.hpp"
 
 namespace mw {
 
@@ -201,7 +203,7 @@ void text_at(int face, float x, float y, const std::string& s) {
 // ---- kept between frames --------------------------------------------------------------------------
 
 void draw_cached(ListCache& c, uint64_t key, const std::function<std::vector<Stroke>()>& build) {
-    void* ctx = reinterpret_cast<void*>(glXGetCurrentContext());
+    void* ctx = kit::current_gl_context();
     if (c.ctx != ctx) c = ListCache{0, 0, false, ctx};
     if (c.id == 0) c.id = glGenLists(1);
     if (c.id == 0) {   // no list to be had: draw directly
@@ -274,7 +276,7 @@ void keep_panel(PanelCache& c, const GLint vp[4], uint64_t key) {
 // the viewport is not empty; its viewport in vp.
 PanelCache* panel_slot(const MapWindow& w, int slot, GLint vp[4]) {
     if (slot < 0 || slot >= int(w.cache.panels.size())) return nullptr;
-    void* ctx = reinterpret_cast<void*>(glXGetCurrentContext());
+    void* ctx = kit::current_gl_context();
     if (!ctx || !npot_textures()) return nullptr;
     PanelCache& c = w.cache.panels[std::size_t(slot)];
     if (c.ctx != ctx) c = PanelCache{ctx, 0, 0, false, 0, 0};

@@ -8,7 +8,6 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <GL/glx.h>
 
 #include "mapwindow/background.hpp"
 #include "mapwindow/kit/kit.hpp"

@@ -16,7 +16,6 @@
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/frame.hpp"
 #include "mapwindow/input.hpp"
-#include "mapwindow/kit/fltk_kit.hpp"
 #include "mapwindow/layout.hpp"
 #include "mapwindow/lifecycle.hpp"
 #include "mapwindow/menu_marks.hpp"
@@ -216,7 +215,7 @@ int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers
         return 0;
     }
     if (!kit::has_current()) {
-        w.own_kit = std::make_unique<kit::FltkKit>();
+        w.own_kit = kit::make_display_kit();
         kit::set_current(w.own_kit.get());
     }
     kit::Kit& k = kit::current();

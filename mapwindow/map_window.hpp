@@ -25,7 +25,7 @@ void take_options(MapWindow& w, const OptionVector& f_opt);
 void take_flight_settings(MapWindow& w, const WindowSettings& s);
 
 // ---- the start and the kit's callbacks ----------------------------------------------------------
-// Start of the window up to the main loop, on the kit in use (the window makes a FltkKit when none
+// Start of the window up to the main loop, on the kit in use (the window makes the display kit when none
 // is set); the window's hooks serve the computing side meanwhile. Returns the exit status once the
 // main loop has returned (or the map-image run has ended).
 // first_flight: the flight the command line names, loaded at the fourth display event when the option

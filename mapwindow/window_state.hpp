@@ -379,7 +379,7 @@ public:
     MenuHandles menus;
     mutable DrawCaches cache;
     WindowServices services;
-    std::unique_ptr<kit::Kit> own_kit;   // a FltkKit, when the start found no kit in place
+    std::unique_ptr<kit::Kit> own_kit;   // the display kit, when the start found no kit in place
 
     MapWindow() = default;
     MapWindow(const MapWindow&) = delete;

@@ -416,6 +416,9 @@ void note_once(bool& said, const std::string& text) {
 }
 
 DialogBackend& automatic_backend(bool allow_display) {
+    if (allow_display) {
+        if (DialogBackend* desktop = desktop_dialog_backend()) return *desktop;
+    }
     if (allow_display && !env_text("DISPLAY").empty() && fltk_display_usable()) return fltk_dialog_backend();
     if (tinyfd_forceConsole || ::isatty(0)) return g_console;
     return g_none;
@@ -431,6 +434,11 @@ DialogBackend& choose_backend() {
     if (forced == "console") return g_console;
     if (forced == "none") return g_none;
     if (forced == "zenity") return zenity_dialog_backend();
+    if (forced == "windows") {
+        if (DialogBackend* desktop = desktop_dialog_backend()) return *desktop;
+        note_once(said_display, "RANGEGUARD_DIALOGS=windows but there is no desktop; dialogs use the console");
+        return automatic_backend(false);
+    }
     if (forced == "fltk") {
         if (!env_text("DISPLAY").empty() && fltk_display_usable()) return fltk_dialog_backend();
         note_once(said_display, "RANGEGUARD_DIALOGS=fltk but no X display answers; dialogs use the console");
@@ -438,7 +446,7 @@ DialogBackend& choose_backend() {
     }
     if (!forced.empty())
         note_once(said_unknown, "RANGEGUARD_DIALOGS=" + forced +
-                                    " is not one of fltk, zenity, console, none, script; choosing by itself");
+                                    " is not one of fltk, windows, zenity, console, none, script; choosing by itself");
     if (tinyfd_forceConsole) return g_console;
     return automatic_backend(true);
 }

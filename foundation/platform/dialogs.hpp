@@ -10,6 +10,8 @@
 //            the program ends with status 70 (the run is out of step with its script; answering "cancel"
 //            instead could send a caller that asks again into an endless loop).
 //   fltk     the default when DISPLAY is set and the X server answers (FLTK is not touched before).
+//   windows  on Windows, the default when the program runs on the user's desktop (or
+//            RANGEGUARD_DIALOGS=windows): MessageBoxW and the system's file and folder dialogs.
 //   zenity   RANGEGUARD_DIALOGS=zenity: the zenity program, started with an argument vector.
 //   console  RANGEGUARD_DIALOGS=console, tinyfd_forceConsole, or no display and standard input a terminal:
 //            the question on standard error, the answer read as one line from standard input.
@@ -120,7 +122,7 @@ public:
     DialogAnswer show(const DialogRequest& req) override;
 };
 
-// Name of the back-end the next dialog would use ("script", "fltk", "zenity", "console", "none", or the
+// Name of the back-end the next dialog would use ("script", "fltk", "windows", "zenity", "console", "none", or the
 // installed back-end's name). Choosing "fltk" connects to the X server once to see that it answers.
 std::string dialog_backend_name();
 
@@ -179,6 +181,9 @@ std::string wrap_box_text(std::string_view text, double max_width, const std::fu
 inline constexpr double kBoxTextWidth = 800;
 
 // Back-ends made by their own files.
+// The system's own dialogs where the program runs on an interactive desktop (Windows: message boxes
+// and the common file dialogs); nullptr where there is none (Linux: FLTK's serve the display).
+DialogBackend* desktop_dialog_backend();
 DialogBackend& fltk_dialog_backend();
 // The console back-end when standard input is a terminal (or tinyfd_forceConsole is set), else none.
 DialogBackend& terminal_dialog_backend();

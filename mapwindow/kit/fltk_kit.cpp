@@ -21,6 +21,7 @@
 #include "foundation/text.hpp"
 #include "mapwindow/kit/event_script.hpp"
 #include "mapwindow/kit/font.hpp"
+#include "mapwindow/kit/gl_frame.hpp"
 #include "mapwindow/kit/image.hpp"
 
 namespace kit {
@@ -369,28 +370,7 @@ void FltkKit::Impl::close_cb(Fl_Widget* wgt, void*) {
 }
 
 void FltkKit::Impl::take_screenshot(Win& w) {
-    Image img;
-    img.width = w.gl->w();
-    img.height = w.gl->h();
-    img.rgb.resize(std::size_t(img.width) * std::size_t(img.height) * 3);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, img.width, img.height, GL_RGB, GL_UNSIGNED_BYTE, img.rgb.data());
-    glPopClientAttrib();
-    // Written under another name first: whoever waits for the file finds it whole.
-    const std::filesystem::path target(w.screenshot);
-    const std::filesystem::path part =
-        target.parent_path() / (target.stem().string() + ".part" + target.extension().string());
-    std::error_code ec;
-    bool ok = save_image(part.string(), img);
-    if (ok) {
-        std::filesystem::rename(part, target, ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(part, ec);
-    console_free(std::string(ok ? "Screenshot " : "Screenshot failed ") + w.screenshot + " " +
-                 std::to_string(img.width) + "x" + std::to_string(img.height));
+    save_back_buffer(w.screenshot, w.gl->w(), w.gl->h());
     w.screenshot.clear();
     waiting_screenshot = false;
 }
@@ -654,20 +634,7 @@ void FltkKit::draw_text(int face, std::string_view text) {
     float col[4];
     glGetFloatv(GL_CURRENT_COLOR, col);
     Pixmap pm = impl_->faces[std::size_t(face - 1)]->render(text, font_points_, col);
-    if (pm.width <= 0 || pm.height <= 0) return;
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glBitmap(0, 0, 0, 0, 0, float(-pm.descent), nullptr);
-    glDrawPixels(pm.width, pm.height, GL_RGBA, GL_UNSIGNED_BYTE, pm.rgba.data());
-    glBitmap(0, 0, 0, 0, 0, float(pm.descent), nullptr);
-    glPopClientAttrib();
-    glPopAttrib();
+    draw_pixmap(pm);
 }
 
 void FltkKit::request_screenshot(int id, std::string path) {
@@ -676,5 +643,7 @@ void FltkKit::request_screenshot(int id, std::string path) {
     w->screenshot = std::move(path);
     w->gl->redraw();
 }
+
+std::unique_ptr<Kit> make_display_kit() { return std::make_unique<FltkKit>(); }
 
 }  // namespace kit

@@ -1,7 +1,8 @@
 // The windowing kit: windows with an OpenGL drawing area, callbacks in a fixed order (creation, then
 // reshape, then display, with the GL context current), menus with ids and check marks, cursors, the
 // busy pump of long work, FreeType text and window screenshots. The map window talks to the kit only
-// through this interface: FltkKit draws on a display, RecordingKit records what was asked for tests.
+// through this interface: FltkKit (Linux) and Win32Kit (Windows) draw on a display, RecordingKit
+// records what was asked for tests.
 #pragma once
 
 #include <functional>
@@ -149,7 +150,10 @@ protected:
     virtual void menu_changed(int /*menu*/) {}
 };
 
-// The kit in use; set by the map window's start (FltkKit) or by tests (RecordingKit).
+// The kit on this system's display: FltkKit on Linux, Win32Kit on Windows.
+std::unique_ptr<Kit> make_display_kit();
+
+// The kit in use; set by the map window's start (the display kit) or by tests (RecordingKit).
 Kit& current();
 bool has_current();
 void set_current(Kit* k);

@@ -483,6 +483,18 @@ TEST(DialogChoice, DeadDisplayFallsBackWithoutDying) {
     }
 }
 
+// The system's own dialogs are those of a Windows desktop: on Linux there are none, and asking for
+// them by name falls back to the terminal's (here none: no terminal), saying why.
+TEST(DialogChoice, WindowsDialogsAskedForWithoutADesktopFallBack) {
+    EXPECT_EQ(desktop_dialog_backend(), nullptr);
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
+    ScopedEnv forced("RANGEGUARD_DIALOGS", "windows");
+    std::string out;
+    ASSERT_EQ(probe({"dialog", "box", "3", "Question", "Download the terrain?"}, &out), 0) << out;
+    EXPECT_EQ(lines_of(out).back(), "0");
+    EXPECT_NE(out.find("RANGEGUARD_DIALOGS=windows but there is no desktop"), std::string::npos) << out;
+}
+
 TEST(DialogFilterLabel, WordsFirstAndNoToolkitSyntax) {
     struct Case {
         std::vector<std::string> patterns;

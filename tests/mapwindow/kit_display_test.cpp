@@ -1,31 +1,42 @@
-// The kit on a display (Xvfb in the test run): how the event script paces its steps against the
+// The kit on a display (Xvfb in the test run; the desktop on Windows, Wine's under Xvfb): how the event script paces its steps against the
 // window's own repaints and slow steps.
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "mapwindow/kit/fltk_kit.hpp"
+#include "mapwindow/kit/kit.hpp"
 #include "support/test_support.hpp"
 
 namespace {
+
+// Whether a display is there: Windows always has its desktop.
+bool has_display() {
+#ifdef _WIN32
+    return true;
+#else
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+#endif
+}
 
 // A redisplay asked for during a draw waits in a zero-delay timer until the draw has ended; the
 // window starts that way (the flight named on the command line loads at the fourth display). A
 // script's step must wait for that chain: here ten slow draws, each asking for the next, and a key
 // that must come after the last of them.
 TEST(KitOnDisplay, ScriptStepWaitsForARedisplayAskedDuringADraw) {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    if (!has_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey t\nclose\n");
     rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
 
     constexpr int kChain = 10;
-    kit::FltkKit k;
+    const std::unique_ptr<kit::Kit> display_kit = kit::make_display_kit();
+    kit::Kit& k = *display_kit;
     int draws = 0, draws_at_key = -1;
     bool closed = false;
     k.cb.draw = [&](int id) {
@@ -54,14 +65,14 @@ TEST(KitOnDisplay, ScriptStepWaitsForARedisplayAskedDuringADraw) {
 // timer repeated from its due time would run the next step at once, in the same pass of the loop,
 // before the window has been served.
 TEST(KitOnDisplay, ScriptPaceCountsFromTheEndOfTheStep) {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    if (!has_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey a\nkey b\nkey c\nclose\n");
     rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
 
     using Clock = std::chrono::steady_clock;
-    kit::FltkKit k;
+    const std::unique_ptr<kit::Kit> display_kit = kit::make_display_kit();
+    kit::Kit& k = *display_kit;
     std::vector<Clock::time_point> began, ended;
     k.cb.draw = [&](int id) { k.swap_buffers(id); };
     k.cb.keyboard = [&](int, unsigned char, int state, int, int) {

@@ -1,0 +1,52 @@
+// The kit on Windows: native windows (RegisterClassExW, CreateWindowExW) with a WGL OpenGL context,
+// native menus, stb_truetype text and stb images; the same behaviour as FltkKit on Linux. Nothing is
+// registered or created before the first window, so runs without a window never touch the desktop.
+#pragma once
+
+#include <memory>
+
+#include "mapwindow/kit/kit.hpp"
+
+namespace kit {
+
+class Win32Kit : public Kit {
+public:
+    Win32Kit();
+    ~Win32Kit() override;
+
+    int screen_width() override;
+    int screen_height() override;
+    int create_window(std::string_view title, int x, int y, int width, int height) override;
+    int create_fullscreen_window(std::string_view title) override;
+    WindowInfo window_info(int id) override;
+    void set_title(int id, std::string_view title) override;
+    std::string title(int id) override;
+    void destroy_window(int id) override;
+    void post_redisplay(int id) override;
+    void swap_buffers(int id) override;
+    // Shows the windows, runs RANGEGUARD_KIT_SCRIPT when set, and serves events until
+    // break_main_loop or until no window is left.
+    void main_loop() override;
+    void break_main_loop() override;
+    void pump_events_busy() override;
+    bool busy() const override;
+    void set_cursor(int id, Cursor c) override;
+    void attach_menubar(int menu, int win) override;
+    void attach_popup(int menu, int win, int button) override;
+    void detach_popup(int win, int button) override;
+    void destroy_menu(int menu) override;
+    int load_font(std::string_view name) override;
+    TextBox text_box(int face, std::string_view text) override;
+    void draw_text(int face, std::string_view text) override;
+    void request_screenshot(int id, std::string path) override;
+
+    struct Impl;
+
+protected:
+    void menu_changed(int menu) override;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kit
