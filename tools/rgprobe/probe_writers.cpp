@@ -154,7 +154,7 @@ int p_write_igc(const ProbeArgs& a) {
     }
     probe_flight().ntot = nrec;
     int32_t written = 0;
-    quietly([&] { written = write_igc(a[1], pp, 4, nrec, probe_flight().nhdr, probe_flight().igc_hdr); });
+    quietly([&] { written = write_igc(a[1], pp, 4, nrec, probe_flight().nhdr, probe_flight().igc_hdr, projection_in_force()); });
     std::printf("nrec=%d\n", nrec);
     std::printf("nhdr=%d\n", probe_flight().nhdr);
     std::printf("nvcnd=%d\n", rd_fpl_0.nvcnd());
