@@ -97,7 +97,8 @@ namespace load_road {
 StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
                        std::optional<LandscapeAirspace>& landscape_airspace) {
     const std::string& infile = flight.file;
-    const FtrHeader header = read_ftr_header(infile);
+    OpenFtrTrack ftr;  // the track open while it is read
+    const FtrHeader header = read_ftr_header(ftr, infile);
     const int32_t npts = header.npts;
     if (npts <= 0) {
         return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
@@ -107,7 +108,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
         // No landscapes folder of that generation: nothing of the landscape can be found. The track is
         // let go before its fixes: nothing after the header is read.
         const std::string why = landscape_not_installed(s_error);
-        close_ftr_track();
+        close_ftr_track(ftr);
         return stopped_by(why);
     }
     set_landscapes_folder(gen);
@@ -119,16 +120,16 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     flight.found.qgps_alt = true;
     flight.found.cn = rdigc000.cn;
     flight.found.fldate = rdigc000.fldate;
-    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(npts, verdbg00.qdbg_l_1)
-                                                   : read_ftr_fixes_304(npts, verdbg00.qdbg_l_1);
+    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(ftr, npts, verdbg00.qdbg_l_1)
+                                                   : read_ftr_fixes_304(ftr, npts, verdbg00.qdbg_l_1);
     if (read.no_memory) {
         const std::string why = memory_problem("Allocate pp5 failed");
-        close_ftr_track();
+        close_ftr_track(ftr);
         return stopped_by(why);
     }
     const FArray<float, 2>& pp5 = read.pp5;
     const int32_t nrec = read.nrec;
-    read_ftr_trl();
+    read_ftr_trl(ftr);
     if (nrec < 1) return stopped_by(no_fix(infile));
     rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
 

@@ -1025,12 +1025,13 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
 int32_t load_track(const fs::path& p) {
     int32_t npts = 0, nrec = 0;
     FArray<float, 2> pp5;
-    read_ftr_hdr(p.string(), npts);
+    OpenFtrTrack ftr;
+    read_ftr_hdr(ftr, p.string(), npts);
     EXPECT_GT(npts, 0);
     if (npts <= 0 || !pp5.allocate({1, 5}, {1, npts})) return 0;
-    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(pp5, nrec, npts, false, true);
-    else rg_test::read_ftr_fixes_into(pp5, nrec, npts, false);
-    read_ftr_trl();
+    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(ftr, pp5, nrec, npts, false, true);
+    else rg_test::read_ftr_fixes_into(ftr, pp5, nrec, npts, false);
+    read_ftr_trl(ftr);
     FArray<float, 2>& pp = rg_test::flight().ppsec;
     EXPECT_TRUE(pp.allocate({0, 4}, {1, nrec}));
     for (int32_t i = 1; i <= nrec; ++i)

@@ -43,9 +43,9 @@ IgcReadResult read_igc_into(const std::string& file, bool gps, FArray<float, 2>&
     return r;
 }
 
-void read_ftr_fixes_into(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
+void read_ftr_fixes_into(OpenFtrTrack& ftr, FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
     const int32_t room = pp5.allocated() ? std::min(npts, pp5.ubound(2)) : npts;
-    FtrFixes r = v304 ? read_ftr_fixes_304(room, qverb) : read_ftr_fixes(room, qverb);
+    FtrFixes r = v304 ? read_ftr_fixes_304(ftr, room, qverb) : read_ftr_fixes(ftr, room, qverb);
     nrec = r.nrec;
     if (!pp5.allocated()) {
         pp5 = std::move(r.pp5);
