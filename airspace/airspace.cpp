@@ -910,28 +910,34 @@ AsReadInfo read_named(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, A
 
 }  // namespace
 
-AirspacePlace airspace_place_in_force() {
+AirspacePlace airspace_place(const Projection& frame) {
     AirspacePlace p;
     p.window = as0002;
     p.terrain = trn001;
     p.rects = trn002;
     p.disabled = rd_fpl_5;
-    p.frame = projection_in_force();
+    p.frame = frame;
     p.coarse = as0003.qcoarsedist;
     p.show_unreach = as0003.qshow_unreach_as;
     p.qseltyp = as0001.qseltyp;
     return p;
 }
 
-AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, int32_t maxzon, int32_t maxpts) {
+AirspacePlace airspace_place_in_force() { return airspace_place(projection_in_force()); }
+
+AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, const Projection& frame, int32_t maxzon, int32_t maxpts) {
     const std::string named = trimmed(as000c.aspfile);
-    return take_text(keep, named, airspace_file_read_as(as000c.aspfile), projection_in_force(), cmndta001.qfr, maxzon, maxpts);
+    return take_text(keep, named, airspace_file_read_as(as000c.aspfile), frame, cmndta001.qfr, maxzon, maxpts);
 }
 
 AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
                          int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep) {
-    return read_named(sp, sb, nbzon, zon, pp, maxzon, maxpts, as000c.aspfile, ZoneSource{keep, nullptr},
-                      airspace_place_in_force());
+    return read_airspace_at(airspace_place_in_force(), sp, sb, nbzon, zon, pp, maxzon, maxpts, keep);
+}
+
+AsReadInfo read_airspace_at(const AirspacePlace& place, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon,
+                            AsPoints& pp, int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep) {
+    return read_named(sp, sb, nbzon, zon, pp, maxzon, maxpts, as000c.aspfile, ZoneSource{keep, nullptr}, place);
 }
 
 AsReadInfo read_airspace_taken(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,

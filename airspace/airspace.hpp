@@ -124,8 +124,9 @@ std::string airspace_name_given(std::string_view file, std::string_view url);
 
 // Where a flight's zones are chosen, as its load left it: the airspace window, the working window with
 // its rectangles of interest and the terrain's extent, the zones its plan disables, the frame, and the
-// switches and classes of the choice. Taken from the records in force (airspace_place_in_force), so
-// that the zones can be chosen later, on any thread, while the records serve the next flight.
+// switches and classes of the choice. Taken from the records in force and the frame of the flight's
+// terrain (airspace_place), so that the zones can be chosen later, on any thread, while the records
+// serve the next flight.
 struct AirspacePlace {
     as0002_t window;
     trn001_t terrain;
@@ -136,6 +137,8 @@ struct AirspacePlace {
     bool show_unreach = false;  // zones anywhere in the window, not only over rectangles of interest
     OffsetArray<bool, 0, mxtyp - 1> qseltyp{};  // the classes selected
 };
+AirspacePlace airspace_place(const Projection& frame);
+// The same in the frame in force (the map window's).
 AirspacePlace airspace_place_in_force();
 
 // An airspace file's text as taken for one flight from a run's keep (take_airspace_text): the file
@@ -156,9 +159,9 @@ struct AirspaceTextTaken {
     bool read_from_disk = false;  // read now, not taken from what the keep held
 };
 // Takes the text of the file as000c.aspfile from `keep` (read once while unchanged) and its lines
-// decoded for the frame in force, with room for maxzon zones and maxpts points. Throws std::bad_alloc
+// decoded for the frame `frame`, with room for maxzon zones and maxpts points. Throws std::bad_alloc
 // when the memory runs out.
-AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, int32_t maxzon, int32_t maxpts);
+AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, const Projection& frame, int32_t maxzon, int32_t maxpts);
 
 // Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,
 // none included) to what the read keeps, within the room maxzon zones and maxpts points (for the
@@ -175,6 +178,9 @@ AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, int32_t maxzon, int
 // when the memory runs out.
 AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
                          int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep = nullptr);
+// The same at the place `place` (its frame the flight's terrain's) in place of the records in force.
+AsReadInfo read_airspace_at(const AirspacePlace& place, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon,
+                            AsPoints& pp, int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep);
 
 // The same read from a text taken for the flight (take_airspace_text) at the place `place`: it reads
 // no record of the flight, so that it may run on any thread once the flight's load is done. Writes no

@@ -61,8 +61,8 @@ bool projected_ahead(const FlightReadAhead& ahead, const Projection& frame, Load
 }
 
 // The task points of an IGC flight in the landscape frame (rdigc001, rd_fpl_1): a Condor plan's as its
-// reader left them (`condor_plan`), else those of the IGC's declaration projected.
-void task_points(bool condor_plan) {
+// reader left them (`condor_plan`), else those of the IGC's declaration projected in `frame`.
+void task_points(bool condor_plan, const Projection& frame) {
     const int32_t nwp = std::min(rd_fpl_0.nb_wp, maxtp + 1);
     if (condor_plan) {
         for (int32_t k = 0; k < nwp; ++k) {
@@ -74,7 +74,7 @@ void task_points(bool condor_plan) {
         for (int32_t k = 0; k < nwp; ++k) {
             float x = 0.0f, y = 0.0f;
             const float lat = rdigc001.wp_pp(1, k), lon = rdigc001.wp_pp(2, k);
-            if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(projection_in_force(), lat, lon, x, y);
+            if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(frame, lat, lon, x, y);
             rdigc001.wp_pp(1, k) = x;
             rdigc001.wp_pp(2, k) = y;
             rdigc001.wp_pp(3, k) = 0.0f;
@@ -97,7 +97,8 @@ namespace load_road {
 StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
                        std::optional<LandscapeAirspace>& landscape_airspace) {
     const std::string& infile = flight.file;
-    const FtrHeader header = read_ftr_header(infile);
+    OpenFtrTrack ftr;  // the track open while it is read
+    const FtrHeader header = read_ftr_header(ftr, infile);
     const int32_t npts = header.npts;
     if (npts <= 0) {
         return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
@@ -107,7 +108,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
         // No landscapes folder of that generation: nothing of the landscape can be found. The track is
         // let go before its fixes: nothing after the header is read.
         const std::string why = landscape_not_installed(s_error);
-        close_ftr_track();
+        close_ftr_track(ftr);
         return stopped_by(why);
     }
     set_landscapes_folder(gen);
@@ -119,16 +120,16 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     flight.found.qgps_alt = true;
     flight.found.cn = rdigc000.cn;
     flight.found.fldate = rdigc000.fldate;
-    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(npts, verdbg00.qdbg_l_1)
-                                                   : read_ftr_fixes_304(npts, verdbg00.qdbg_l_1);
+    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(ftr, npts, verdbg00.qdbg_l_1)
+                                                   : read_ftr_fixes_304(ftr, npts, verdbg00.qdbg_l_1);
     if (read.no_memory) {
         const std::string why = memory_problem("Allocate pp5 failed");
-        close_ftr_track();
+        close_ftr_track(ftr);
         return stopped_by(why);
     }
     const FArray<float, 2>& pp5 = read.pp5;
     const int32_t nrec = read.nrec;
-    read_ftr_trl();
+    read_ftr_trl(ftr);
     if (nrec < 1) return stopped_by(no_fix(infile));
     rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
 
@@ -141,9 +142,14 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
         return stopped_by(landscape_missing.empty() ? told : landscape_missing);
     }
     if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty()) return stopped_by(damaged);
-    if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
+    const std::optional<UtmFrame> frame = terrain_frame(trnf1);
+    if (frame) {
+        trn001.xmax = float(frame->xmax);
+        trn001.ymax = float(frame->ymax);
+    } else {
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
+    }
 
     // One fix per whole second: the first record of each second, records going back in time dropped.
     const int32_t ndeb = int32_t(pp5(1, 1));
@@ -184,6 +190,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     on.ok = true;
     on.terrain = trnf1;
     on.wind = wind;
+    on.frame = frame;
     return on;
 }
 
@@ -285,21 +292,22 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         break;
     }
     const std::string trnf1 = trimmed(trn00c.trnfile);
-    float xm = 0.0f, ym = 0.0f;
     if (const std::string damaged = tell_damaged_terrain(trnf1, kept.terrain_header); !damaged.empty())
         return stopped_by(damaged);
-    if (utm_init(trnf1, xm, ym) != 1)
+    const std::optional<UtmFrame> terrain = terrain_frame(trnf1);
+    if (!terrain)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
+    // The frame the fixes and the task points are projected in (none: they are not).
+    const Projection frame = terrain ? terrain->projection : Projection{};
 
-    task_points(rguard00.qigc_condor || flight.found.qcndrtrk);
+    task_points(rguard00.qigc_condor || flight.found.qcndrtrk, frame);
     rd_ftr_2.nwp = rd_fpl_0.nb_wp;
 
     // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and
     // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
     // degrees; everything after this point reads x and y.
     flight_box(flight);
-    const Projection frame = projection_in_force();
     kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
     // Projected ahead of the turn in this frame, these very fixes: taken.
     const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
@@ -328,6 +336,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     on.terrain = trnf1;
     on.instead = std::move(instead);
     on.wind = wind;
+    on.frame = terrain;
     return on;
 }
 

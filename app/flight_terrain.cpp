@@ -126,8 +126,6 @@ std::string bmp_of_trn(const std::string& trn) {
 // After a download: the downloaded grid is the flight's terrain.
 void take_download() {
     trn00c.trnfile = rguard01.trnf_00;
-    float x = 0.0f, y = 0.0f;
-    utm_init(trimmed(trn00c.trnfile), x, y);
     rguard00.qgot_srtm = true;
     if (rguard02.qgentrn) {
         // The terrain generated from the download gets its map image, made by the window with the

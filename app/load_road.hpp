@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/open_file.hpp"
+#include "foundation/utm.hpp"
 
 namespace load_road {
 
@@ -61,6 +62,9 @@ struct StepOutcome {
     // On, for the reading of the flight: its wind (its plan's, or the settings' for a foreign IGC
     // without a plan), which its glide parameters take.
     SettingsWind wind;
+    // On, for the reading of the flight: the frame of its terrain file, which its fixes and task points
+    // are in (none: the terrain's header gave none, told).
+    std::optional<UtmFrame> frame;
 };
 
 

@@ -62,6 +62,7 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
         TerrainLoad load = geogra_flight(flight, kept);
         p.glide = load.glide;
         p.landscape = std::move(load.landscape);
+        p.frame = load.utm;
         p.pass_threads.add(load.pass_threads);
         p.terrain_reloaded = true;
         checked_over = &p.landscape;
@@ -100,13 +101,14 @@ void wire_load_neighbours() {
     });
 }
 
-AsReadInfo read_flight_airspace(AirspaceTextKeep& keep) {
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame) {
     log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
     AsDisplayArrays a;
     init_airspace_col(a.sp, a.sb);
     const AsRoom room = airspace_room();
     const int reads = keep.reads();
-    const AsReadInfo info = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points, &keep);
+    const AsReadInfo info =
+        read_airspace_at(airspace_place(frame), a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points, &keep);
     if (keep.reads() != reads)
         log_message_f("\"" + std::string(cmndta001.qfr ? "Fichier d'espace aérien lu : " : "Airspace file read: ") +
                       info.read.file + "\"");
@@ -115,11 +117,11 @@ AsReadInfo read_flight_airspace(AirspaceTextKeep& keep) {
     return info;
 }
 
-FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep) {
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame) {
     FlightAirspaceTaken t;
     t.room = airspace_room();
-    t.text = take_airspace_text(keep, t.room.zones, t.room.points);
-    t.place = airspace_place_in_force();
+    t.text = take_airspace_text(keep, frame, t.room.zones, t.room.points);
+    t.place = airspace_place(frame);
     return t;
 }
 

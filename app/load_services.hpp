@@ -34,6 +34,7 @@ struct RecheckPrep {
     bool go = true;                 // false: refused (refusal told), no check
     bool terrain_reloaded = false;  // the terrain was loaded again: landscape, glide and rectangle
     Landscape landscape;            // the reloaded landscape
+    std::optional<UtmFrame> frame;  // the reloaded terrain's frame
     GlideParams glide;              // the glide parameters of the check (as given, or the reload's)
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // the reload's working rectangle, display metres
     PassThreads pass_threads;       // threads the reload's passes used
@@ -54,10 +55,10 @@ void wire_load_neighbours();
 // itself in an interactive run): its text from `keep`, the run's, which reads an unchanged file once
 // (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what
 // the read found (result 1: zones kept), the zones as the check's value, the file's failure and why,
-// and its shortfalls among it.
-AsReadInfo read_flight_airspace(AirspaceTextKeep& keep);
+// and its shortfalls among it. `frame`: the frame of the flight's terrain.
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame);
 // The same read in two steps, for a flight checked after its load: what the load takes of the run's
-// keep and of the records in force (the file's text decoded for the flight's frame, the place of its
+// keep, of the records in force and of the frame (the file's text decoded for the flight's frame, the place of its
 // zones, the room), telling nothing; then the zones chosen from it, on any thread, telling what the
 // read in one step tells, in the same order. Not for a read that writes files (the airspace list, the
 // debug listing): the one-step read makes those.
@@ -66,7 +67,7 @@ struct FlightAirspaceTaken {
     AirspacePlace place;
     AsRoom room;
 };
-FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep);
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame);
 AsReadInfo read_flight_airspace(const FlightAirspaceTaken& taken);
 // The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
 // another positive value the download box was chosen, -1 the editor was not started (launch says why).

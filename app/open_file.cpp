@@ -164,8 +164,9 @@ void take_plan_and_glider(LoadedFlight& flight) {
     flight.glider.vmin = gggpol.vmin;
 }
 
-// The box of a track (landscape metres) in latitude and longitude, for the map-area editor.
-void track_box(const LoadedFlight& flight) {
+// The box of a track (landscape metres in the frame `frame`) in latitude and longitude, for the
+// map-area editor.
+void track_box(const LoadedFlight& flight, const Projection& frame) {
     const auto& pp = flight.ppsec;
     float x1 = 1e30f, x2 = -1e30f, y1 = 1e30f, y2 = -1e30f;
     for (int32_t k = 1; k <= flight.ntot; ++k) {
@@ -181,7 +182,7 @@ void track_box(const LoadedFlight& flight) {
     for (float x : {x1, x2})
         for (float y : {y1, y2}) {
             float lat = 0.0f, lon = 0.0f;
-            if (xytolatlon(projection_in_force(), x, y, lat, lon) != 1) continue;
+            if (xytolatlon(frame, x, y, lat, lon) != 1) continue;
             m.min_lat = std::min(m.min_lat, lat);
             m.max_lat = std::max(m.max_lat, lat);
             m.min_lon = std::min(m.min_lon, lon);
@@ -361,6 +362,7 @@ private:
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
         wind_ = read.wind;
+        read_frame_ = read.frame ? read.frame->projection : Projection{};
         instead_ = std::move(read.instead);
         return true;
     }
@@ -434,6 +436,7 @@ private:
         if (read_ahead_) read_ahead_->overlap.reset();  // offered once
         if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;
+        result_.frame = load.utm;
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);
         take_fields(load.fields);
@@ -447,7 +450,7 @@ private:
         if (load.result != -1) return Road::go;
         // The download box: a track's from its fixes (landscape frame); an IGC's was taken in degrees
         // before its fixes were projected, and rows 1 and 2 now hold x and y.
-        if (flight_.kind != FlightKind::igc) track_box(flight_);
+        if (flight_.kind != FlightKind::igc) track_box(flight_, read_frame_);
         const StepOutcome got = choose_area_and_download();
         if (got.ok) return Road::restart;
         stop_at(got);
@@ -511,12 +514,13 @@ private:
     // are chosen when the check begins, out of the loads' turn.
     void read_flights_airspace() {
         const bool asked = !trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas);
+        const UtmFrame frame = result_.frame.value_or(UtmFrame{});  // the terrain's, its load being done
         if (asked && up_to_ == LoadUpTo::check_inputs && kept_.take_airspace) {
-            result_.pending.airspace = kept_.take_airspace();
+            result_.pending.airspace = kept_.take_airspace(frame);
             return;
         }
         if (asked && kept_.read_airspace)
-            if (std::shared_ptr<const Airspace> read = kept_.read_airspace()) result_.airspace = std::move(read);
+            if (std::shared_ptr<const Airspace> read = kept_.read_airspace(frame)) result_.airspace = std::move(read);
         take_shortfalls(result_.airspace->read.shortfalls);
     }
 
@@ -563,6 +567,7 @@ private:
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
     SettingsWind wind_;     // the flight's wind as read, which its glide parameters take
+    Projection read_frame_;  // the frame of the flight's terrain as read (none: no frame)
     bool foreign_ = false;  // an IGC not read with its landscape
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;

@@ -16,6 +16,7 @@
 
 #include "check/check_local.hpp"
 #include "foundation/logfile.hpp"
+#include "foundation/utm.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "terrain/geogra.hpp"
@@ -104,13 +105,17 @@ struct LoadResult {
     // The flight as far as it was read (its fixes, checked: with the check's values in row 4): the
     // run that loaded it keeps it (the map window's store, a batch run's flight).
     LoadedFlight flight;
+    // The frame of the flight's terrain (its terrain loaded; none otherwise), which its fixes, task
+    // points, landscape and airspace are in. The load puts it in force nowhere: a run that reads the
+    // frame records after the load (the map window) puts it there itself.
+    std::optional<UtmFrame> frame;
     // Threads the passes of its grid load and check used, and why: the run tells them in its log.
     PassThreads pass_threads;
     // Loaded up to its check (LoadStatus::loaded): what the check takes besides the flight and `check`.
     PendingCheck pending;
 };
 
-// The box a terrain file (.DEM or .asc) covers, from its header, in degrees.
+// The box a terrain file covers, from its header, in degrees.
 struct TerrainBox {
     int32_t status = 1;  // 0: the box holds (get_latlon_lim's status)
     float lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0;
@@ -134,8 +139,8 @@ struct TerrainHeaderKept {
 // Why the terrain file `name` cannot serve ("" when its header reads): from `kept` when it is the same
 // file unchanged (what its reading told, told again), else read, and kept when the file allows it.
 std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kept);
-// The box of the terrain file `name` (a .DEM or .asc; a .trn's box comes from its frame, which looking
-// it up sets in force: get_latlon_lim), from `kept` or read as terrain_problem_seen.
+// The box of the terrain file `name` (a .DEM or .asc; a .trn's box comes from its frame:
+// get_latlon_lim), from `kept` or read as terrain_problem_seen.
 TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept);
 
 // The frame of the last load (the projection its terrain set up) and the inputs its working window
@@ -185,12 +190,13 @@ struct LoadMemory {
     // How the run reads a flight's airspace, once the flight's terrain is loaded (the zones kept depend
     // on the flight's window and plan): a batch's read, which takes an unchanged file's text from what
     // it kept; the map window's own read into its store. Asked only when the settings name a file and
-    // airspace is shown or checked. None: no airspace is read (the flight is checked without zones).
-    std::function<std::shared_ptr<const Airspace>()> read_airspace;
+    // airspace is shown or checked, with the frame of the flight's terrain. None: no airspace is read
+    // (the flight is checked without zones).
+    std::function<std::shared_ptr<const Airspace>(const UtmFrame&)> read_airspace;
     // The batch's read of a flight loaded up to its check, in two steps: what it gives, taken in the
-    // load, chooses the zones when the flight's check begins (check_loaded), out of the loads' turn.
-    // None: read_airspace reads them in the load.
-    std::function<AirspaceChoice()> take_airspace;
+    // load (with the frame of the flight's terrain), chooses the zones when the flight's check begins
+    // (check_loaded), out of the loads' turn. None: read_airspace reads them in the load.
+    std::function<AirspaceChoice(const UtmFrame&)> take_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
     TerrainHeaderKept terrain_header;  // the last terrain header looked at before a terrain load
     // Whether a load may ask whatever its flight (loads_may_ask), taken at the run's first load that may

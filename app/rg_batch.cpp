@@ -57,19 +57,19 @@ std::shared_ptr<const Airspace> zones_read(const AsReadInfo& info) {
                                     : "No airspace zone read: the flight is checked without airspace");
     return info.airspace;
 }
-std::shared_ptr<const Airspace> batch_flight_airspace(AirspaceTextKeep& text) {
-    return zones_read(read_flight_airspace(text));
+std::shared_ptr<const Airspace> batch_flight_airspace(AirspaceTextKeep& text, const UtmFrame& frame) {
+    return zones_read(read_flight_airspace(text, frame.projection));
 }
 
 // The same read in two steps (LoadMemory::take_airspace): taken in the flight's load, the zones chosen
 // when its check begins. A read that writes files (the airspace list, the debug listing) is made whole
 // in the load, in the loads' order.
-AirspaceChoice batch_flight_airspace_taken(AirspaceTextKeep& text) {
+AirspaceChoice batch_flight_airspace_taken(AirspaceTextKeep& text, const UtmFrame& frame) {
     if (as0003.qexpas || verdbg00.qdbg_l_0) {
-        std::shared_ptr<const Airspace> read = batch_flight_airspace(text);
+        std::shared_ptr<const Airspace> read = batch_flight_airspace(text, frame);
         return [read] { return read; };
     }
-    auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(text));
+    auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(text, frame.projection));
     return [taken] { return zones_read(read_flight_airspace(*taken)); };
 }
 
@@ -310,8 +310,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     AirspaceTextKeep airspace_text;  // the run's airspace file, read once while unchanged
     LoadMemory kept;
     ahead_of_run.hand_to(kept.terrain_cache, *hooks.field_files_kept(), airspace_text);
-    kept.read_airspace = [&airspace_text] { return batch_flight_airspace(airspace_text); };
-    kept.take_airspace = [&airspace_text] { return batch_flight_airspace_taken(airspace_text); };
+    kept.read_airspace = [&airspace_text](const UtmFrame& f) { return batch_flight_airspace(airspace_text, f); };
+    kept.take_airspace = [&airspace_text](const UtmFrame& f) { return batch_flight_airspace_taken(airspace_text, f); };
     KeptTexts kept_texts;  // the texts of the flights reported, each once
     const FlightsChecked checked = check_flights(report, kept, kept_texts, flights, settings_wind);
 

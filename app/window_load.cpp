@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "airspace/airspace_store.hpp"
@@ -16,6 +17,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
+#include "foundation/utm.hpp"
 #include "mapwindow/map_window.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
@@ -99,6 +101,13 @@ std::vector<Shortfall> met_but_airspace(const std::vector<Shortfall>& met, const
     return v;
 }
 
+// The window's frame records (utm000, which its map, its airspace store, its profiles and the IGC it
+// writes read) take the frame of the flight's terrain: the one place the window fills them from a
+// load's values. None: they stay as they were.
+void window_takes_frame(const std::optional<UtmFrame>& frame) {
+    if (frame) utm_set(*frame);
+}
+
 // Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
 // it; the window keeps the flight in its store, takes the flight's settings and results, frames the
 // view and lays the background. The open dialog's cancel changes nothing.
@@ -114,10 +123,14 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     // The window reads the flight's airspace into its own store, for its display and the check.
-    held.kept.read_airspace = [&w] { return mw::flight_airspace(w); };
+    held.kept.read_airspace = [&w](const UtmFrame& frame) {
+        window_takes_frame(frame);
+        return mw::flight_airspace(w);
+    };
     // Loaded up to its check, then checked as a batch checks its flights, what the check again takes
     // kept first.
     LoadResult load = open_file(file, d, held.kept, settings_wind, LoadUpTo::check_inputs);
+    window_takes_frame(load.frame);
     if (load.status == LoadStatus::loaded) {
         held.landscape = load.pending.landscape;
         held.instead = load.pending.instead;
@@ -171,6 +184,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_use) {
                                        held.kept.terrain_cache);
     lz0000 = prep.fields;  // the window's table: the one gathered again
     if (prep.terrain_reloaded) {
+        window_takes_frame(prep.frame);
         rguard00.qfc_chg = false;
         held.landscape = prep.landscape;
         held.check.glide = prep.glide;

@@ -72,11 +72,12 @@ void BM_DamagedFtrRead(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         int32_t npts = 0;
-        read_ftr_hdr(track.string(), npts);
+        OpenFtrTrack ftr;
+        read_ftr_hdr(ftr, track.string(), npts);
         FArray<float, 2> pp5;
         if (npts > 0 && pp5.allocate({1, 5}, {1, npts})) {
-            rg_test::read_ftr_fixes_into(pp5, nrec, npts, false, true);
-            read_ftr_trl();
+            rg_test::read_ftr_fixes_into(ftr, pp5, nrec, npts, false, true);
+            read_ftr_trl(ftr);
         }
         benchmark::DoNotOptimize(pp5.data());
     }

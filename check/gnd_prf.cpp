@@ -83,8 +83,8 @@ void gnd_prf(const TerrainGrid& zp, float x1, float y1, float dx, float dy, floa
     sample(dgd_c);
 }
 
-void get_gnd_prof(const EscapeTrack& rm, int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_t& nd,
-                  int32_t& ng, int32_t& nt) {
+void get_gnd_prof(const EscapeTrack& rm, const Projection& frame, int32_t n_deg, float* p2deg, float* p2gnd,
+                  int32_t& na, int32_t& nd, int32_t& ng, int32_t& nt) {
     na = -1;
     ng = 0;
     nd = 0;
@@ -106,10 +106,10 @@ void get_gnd_prof(const EscapeTrack& rm, int32_t n_deg, float* p2deg, float* p2g
     p2deg[1] = rm.deg_pos(3, 1, n_deg);
     const TerrainGrid g = grid_in_force();  // the map window's
     float dist = 0.0f, dgd = 0.0f, xp = 0.0f, yp = 0.0f;
-    latlontoxy(projection_in_force(), rm.deg_pos(1, 1, n_deg), rm.deg_pos(2, 1, n_deg), xp, yp);
+    latlontoxy(frame, rm.deg_pos(1, 1, n_deg), rm.deg_pos(2, 1, n_deg), xp, yp);
     for (int32_t i = 2; i <= nd; ++i) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(projection_in_force(), rm.deg_pos(1, i, n_deg), rm.deg_pos(2, i, n_deg), x, y);
+        latlontoxy(frame, rm.deg_pos(1, i, n_deg), rm.deg_pos(2, i, n_deg), x, y);
         const float dd = std::hypot(x - xp, y - yp);
         dist += dd;
         p2deg[size_t(i - 1) * 2] = dist;

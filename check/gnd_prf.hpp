@@ -32,9 +32,10 @@ void gnd_prf(const TerrainGrid& zp, float x1, float y1, float dx, float dy, floa
 // The panel profiles below sample the map window's grid (the records').
 // The panel profile of escape record n_deg (from 1) of a check's escape records `escapes`: route rows
 // in p2deg (and after them the time of the record's fix), ground samples in p2gnd; na the target
-// field's index from 0 (-1 none), nd the route points, ng the samples, nt 1 OK, 2 LOW, 0 CRASH.
-void get_gnd_prof(const EscapeTrack& escapes, int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_t& nd,
-                  int32_t& ng, int32_t& nt);
+// field's index from 0 (-1 none), nd the route points, ng the samples, nt 1 OK, 2 LOW, 0 CRASH. The
+// record's route points (latitude and longitude) are taken into the landscape frame `frame`.
+void get_gnd_prof(const EscapeTrack& escapes, const Projection& frame, int32_t n_deg, float* p2deg, float* p2gnd,
+                  int32_t& na, int32_t& nd, int32_t& ng, int32_t& nt);
 
 // The panel profile of the first nm points of ppman (display frame); nrch non-zero: the altitudes are
 // the route's own (reach map), 0: they follow a glide from the first point (hand-drawn route).

@@ -1,9 +1,10 @@
 // The landscape frame: UTM on the WGS84 ellipsoid, shifted so that x grows westward from the
 // terrain's east edge and y northward from its south edge (metres). latlontoxy and xytolatlon are
-// the only bridge between latitude/longitude and that frame; the terrain loader (utm_init of
-// terrain/read_trn.hpp) reads the header of the terrain file in use and sets the frame up through
-// utm_init_trn or utm_init_grid. The frame set up lives in utm000 / utm001; what projects is a
-// Projection value taken from it (projection_in_force), which the landscape of a load carries.
+// the only bridge between latitude/longitude and that frame, in the frame they are handed. A flight's
+// load computes the frame of its terrain from the file's header as a value (terrain_frame of
+// terrain/read_trn.hpp), which its landscape carries, and puts it in force nowhere. The frame in
+// force, utm000 / utm001, is the map window's and the tools' (utm_set, utm_init); projection_in_force
+// gives it as a value.
 // Computing is in double precision; arguments and results are single precision.
 #pragma once
 

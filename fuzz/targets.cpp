@@ -35,13 +35,14 @@ int ftr(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".ftr");
     int32_t npts = 0;
-    read_ftr_hdr(path, npts);
+    OpenFtrTrack track;
+    read_ftr_hdr(track, path, npts);
     if (npts > 0) {
-        if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(npts, false);
-        else read_ftr_fixes(npts, false);
-        read_ftr_trl();
+        if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(track, npts, false);
+        else read_ftr_fixes(track, npts, false);
+        read_ftr_trl(track);
     }
-    if (ftr_track_open()) read_ftr_trl();
+    if (ftr_track_open(track)) read_ftr_trl(track);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "check/gnd_prf.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
+#include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/frame.hpp"
 #include "mapwindow/landing_list.hpp"
@@ -369,7 +370,8 @@ void right_click(MapWindow& w, const InputEvent& e) {
     if (best_track < 0 || !(best < tol)) return;
     in.ndeg_sel = best_track;
     int32_t na = -1, nd = 0, ng = 0, nt = prof.ty_deg;
-    get_gnd_prof(w.store.escapes, best_track, prof.p2deg[0].data(), prof.p2gnd[0].data(), na, nd, ng, nt);
+    get_gnd_prof(w.store.escapes, projection_in_force(), best_track, prof.p2deg[0].data(), prof.p2gnd[0].data(), na,
+                 nd, ng, nt);
     prof.na_deg = na;
     prof.np_deg = std::clamp(int(nd), 0, kProfilePts);
     prof.np_gnd = std::clamp(int(ng), 0, kProfilePts);

@@ -8,6 +8,7 @@
 #include "airspace/airspace_store.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
+#include "foundation/utm.hpp"
 #include "mapwindow/frame.hpp"
 #include "mapwindow/landing_list.hpp"
 #include "mapwindow/layout.hpp"
@@ -230,7 +231,7 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         make_screenshot(w);
         break;
     case kSaveIgc:
-        if (w.run.Computed) write_mod_igc(w.store.flight, w.store.escapes);
+        if (w.run.Computed) write_mod_igc(w.store.flight, w.store.escapes, projection_in_force());
         else no_results_box(w);
         break;
     case kQuit:

@@ -35,16 +35,6 @@ constexpr int32_t kPzRecords = 8;      // penalty-zone records of a generation-3
 constexpr int32_t kWzRecords = 8;      // weather-zone records of a generation-3 header
 constexpr int32_t kWzPoints = 16;      // outline points of one weather-zone record
 
-// The open track.
-struct Track {
-    std::vector<unsigned char> data;
-    std::size_t pos = 0;
-    std::string name;         // as given (trimmed)
-    bool open = false;
-    int32_t announced = 0;    // fixes the header announces
-    bool fixes_read = false;  // the fix readers have passed the fixes: the trailer follows
-};
-Track g_track;
 
 // Little-endian values at a byte offset of a buffer the caller knows to be long enough.
 uint32_t u32(const unsigned char* p) {
@@ -85,12 +75,12 @@ void task_date(const unsigned char* p, int32_t& day, std::string& text) {
     text = fmt_i(std::clamp(d, 0, 31), 2, 2) + fmt_i(std::clamp(m, 0, 31), 2, 2) + fmt_i(std::clamp(y - 2000, 0, 99), 2, 2);
 }
 
-void close_track() {
-    g_track.data.clear();
-    g_track.data.shrink_to_fit();
-    g_track.pos = 0;
-    g_track.open = false;
-    g_track.fixes_read = false;
+void close_track(OpenFtrTrack& track) {
+    track.data.clear();
+    track.data.shrink_to_fit();
+    track.pos = 0;
+    track.open = false;
+    track.fixes_read = false;
 }
 
 std::string tf(bool b) { return b ? "T" : "F"; }
@@ -130,8 +120,8 @@ std::string incomplete_header(const std::string& name) {
 }
 
 // The two header readers on the open track: the fixes announced, or 0 with why.
-FtrHeader header_c2();
-FtrHeader header_c3();
+FtrHeader header_c2(OpenFtrTrack& track);
+FtrHeader header_c3(OpenFtrTrack& track);
 
 }  // namespace
 
@@ -154,21 +144,21 @@ void clear_flight_identity() {
     rd_fpl_2.fpl_000.clear();
 }
 
-bool ftr_track_open() { return g_track.open; }
+bool ftr_track_open(const OpenFtrTrack& track) { return track.open; }
 
-void close_ftr_track() { close_track(); }
+void close_ftr_track(OpenFtrTrack& track) { close_track(track); }
 
-FtrHeader read_ftr_header(const std::string& fich) {
+FtrHeader read_ftr_header(OpenFtrTrack& track, const std::string& fich) {
     const bool fr = cmndta001.qfr;
     FtrHeader r;
-    close_track();
+    close_track(track);
     init_wp();
     clear_flight_identity();
     clear_plan_for_track();
     const std::string name = trimmed(fich);
-    g_track.name = name;
-    g_track.announced = 0;
-    g_track.fixes_read = false;
+    track.name = name;
+    track.announced = 0;
+    track.fixes_read = false;
     console_free(name);
 
     // A regular file of a real track's size at most: never a FIFO or a device.
@@ -178,47 +168,47 @@ FtrHeader read_ftr_header(const std::string& fich) {
         r.why = name + (fr ? " : ouverture impossible (" : ": Error opening (") + why + ")";
         return r;
     }
-    g_track.data.assign(bytes.begin(), bytes.end());
-    g_track.open = true;
+    track.data.assign(bytes.begin(), bytes.end());
+    track.open = true;
 
-    const auto& d = g_track.data;
+    const auto& d = track.data;
     if (d.size() < 7 || std::memcmp(d.data(), "FTR", 3) != 0) {
         console_free(std::string(reinterpret_cast<const char*>(d.data()), std::min<std::size_t>(d.size(), 3)));
         log_message_f(slash_safe(name) + ": Not a Condor FTR file");
         r.why = name + (fr ? " : pas une trace Condor (FTR)" : ": Not a Condor FTR file");
-        close_track();
+        close_track(track);
         return r;
     }
     const int32_t version = i32(d.data() + 3);
     console_free("FTR " + std::to_string(version));
     inst00.condor_version = version / 1000;
     if (inst00.condor_version == 2) {
-        r = header_c2();
+        r = header_c2(track);
     } else if (inst00.condor_version == 3) {
-        r = header_c3();
+        r = header_c3(track);
     } else {
         log_message_f(slash_safe(name) + ": Unrecognised Condor version #");
         // The reason names the version, so that a track of another generation is known for one.
         const std::string v = std::to_string(version);
         r.why = name + (fr ? " : version de Condor non reconnue (" + v + ") : seules les traces de Condor 2 et 3 sont lues"
                            : ": Unrecognised Condor version #" + v + ": only tracks of Condor 2 and 3 are read");
-        close_track();
+        close_track(track);
         return r;
     }
-    if (!g_track.open) {  // refused by the header reader, which says why
+    if (!track.open) {  // refused by the header reader, which says why
         r.npts = 0;
         return r;
     }
     // The fixes the rest of the file can hold.
-    g_track.announced = r.npts;
+    track.announced = r.npts;
     const std::size_t fix_size = rd_fpl_0.fpl_vers > 3039 ? kFix64 : kFix40;
-    const std::size_t room = (d.size() - g_track.pos) / fix_size;
+    const std::size_t room = (d.size() - track.pos) / fix_size;
     FileComplaints fc{file_display_name(name), 0};
     if (r.npts < 0) {
         r.why = report_refused(fc, "fix count", "nombre de points de trace", r.npts, 0, int64_t(room));
         r.npts = 0;
-        g_track.announced = 0;
-        close_track();
+        track.announced = 0;
+        close_track(track);
     } else if (std::size_t(r.npts) > room) {
         std::string msg = fc.file + (cmndta001.qfr ? "/La trace annonce " : "/The track announces ") +
                           std::to_string(r.npts) + (cmndta001.qfr ? " points, le fichier n'en contient que "
@@ -230,23 +220,25 @@ FtrHeader read_ftr_header(const std::string& fich) {
     return r;
 }
 
-void read_ftr_hdr(const std::string& fich, int32_t& npts) { npts = read_ftr_header(fich).npts; }
+void read_ftr_hdr(OpenFtrTrack& track, const std::string& fich, int32_t& npts) {
+    npts = read_ftr_header(track, fich).npts;
+}
 
-void read_ftr_hdr_c2(int32_t& npts) { npts = header_c2().npts; }
+void read_ftr_hdr_c2(OpenFtrTrack& track, int32_t& npts) { npts = header_c2(track).npts; }
 
-void read_ftr_hdr_c3(int32_t& npts) { npts = header_c3().npts; }
+void read_ftr_hdr_c3(OpenFtrTrack& track, int32_t& npts) { npts = header_c3(track).npts; }
 
 namespace {
 
-FtrHeader header_c2() {
+FtrHeader header_c2(OpenFtrTrack& track) {
     FtrHeader r;
     init_wp();
-    const auto& d = g_track.data;
-    FileComplaints fc{file_display_name(g_track.name), 0};
+    const auto& d = track.data;
+    FileComplaints fc{file_display_name(track.name), 0};
     if (d.size() < kHdr2) {
-        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
-        r.why = incomplete_header(g_track.name);
-        close_track();
+        log_message_f(slash_safe(track.name) + ": Incomplete flight track header");
+        r.why = incomplete_header(track.name);
+        close_track(track);
         return r;
     }
     const unsigned char* h = d.data();
@@ -264,7 +256,7 @@ FtrHeader header_c2() {
     const std::string landscape = short_string(h + 191, 16, 64, false);
     if (!landscape_name_is_safe(landscape)) {
         r.why = report_unsafe_landscape(fc);
-        close_track();
+        close_track(track);
         return r;
     }
     rd_fpl_2.landscape = landscape;
@@ -309,7 +301,7 @@ FtrHeader header_c2() {
         rd_fpl_1.tphei(k) = f32(s + 48);
         rd_fpl_1.tpazi(k) = f32(s + 52);
     }
-    g_track.pos = kHdr2;
+    track.pos = kHdr2;
     compute_dist();
     r.npts = nfix;
     return r;
@@ -510,15 +502,15 @@ void c3_glider(const unsigned char* h) {
                  shortest_text(gggmas.wmass) + " " + shortest_text(gggmas.fmass));
 }
 
-FtrHeader header_c3() {
+FtrHeader header_c3(OpenFtrTrack& track) {
     FtrHeader r;
     init_wp();
-    const auto& d = g_track.data;
-    FileComplaints fc{file_display_name(g_track.name), 0};
+    const auto& d = track.data;
+    FileComplaints fc{file_display_name(track.name), 0};
     if (d.size() < kHdr3) {
-        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
-        r.why = incomplete_header(g_track.name);
-        close_track();
+        log_message_f(slash_safe(track.name) + ": Incomplete flight track header");
+        r.why = incomplete_header(track.name);
+        close_track(track);
         return r;
     }
     const unsigned char* h = d.data();
@@ -535,7 +527,7 @@ FtrHeader header_c3() {
     console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
     if (!landscape_name_is_safe(landscape)) {
         r.why = report_unsafe_landscape(fc);
-        close_track();
+        close_track(track);
         return r;
     }
     rd_fpl_2.landscape = landscape;
@@ -546,7 +538,7 @@ FtrHeader header_c3() {
     c3_weather_zones(h, fc);
     c3_glider(h);
 
-    g_track.pos = kHdr3;
+    track.pos = kHdr3;
     r.npts = i32(h + 21675);
     return r;
 }
@@ -558,7 +550,7 @@ FtrHeader header_c3() {
 
 namespace {
 
-void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
+void read_fixes(OpenFtrTrack& track, FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
     console_free("QVERB= " + tf(qverb));
     if (!v304) console_free("NMAX= 10");
     nrec = 0;
@@ -571,11 +563,11 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
     if (pp5.allocated() && pp5.lbound(1) <= 1 && pp5.ubound(1) >= 5 && pp5.lbound(2) <= 1)
         room = std::max(0, pp5.ubound(2));
     const int32_t limit = std::min(std::max(npts, 0), room);
-    const auto& d = g_track.data;
+    const auto& d = track.data;
     float tprev = 0.0f;
-    while (g_track.open && nrec < limit && g_track.pos + fs <= d.size()) {
-        const unsigned char* p = d.data() + g_track.pos;
-        g_track.pos += fs;
+    while (track.open && nrec < limit && track.pos + fs <= d.size()) {
+        const unsigned char* p = d.data() + track.pos;
+        track.pos += fs;
         float t;
         if (v304) t = static_cast<float>(f64(p) * 3600.0);
         else t = f32(p) * 3600.0f;
@@ -603,14 +595,14 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
         }
     }
     // Announced fixes beyond the room given are passed over, so that what follows is read in place.
-    if (nrec < g_track.announced) {
-        const std::size_t skip = std::size_t(g_track.announced - nrec) * fs;
-        g_track.pos = std::min(d.size(), g_track.pos + skip);
+    if (nrec < track.announced) {
+        const std::size_t skip = std::size_t(track.announced - nrec) * fs;
+        track.pos = std::min(d.size(), track.pos + skip);
     }
-    g_track.fixes_read = g_track.open;
-    if (nrec != g_track.announced)
+    track.fixes_read = track.open;
+    if (nrec != track.announced)
         console_free("Number of fixes read does not match : " + std::to_string(nrec) + " " +
-                     std::to_string(g_track.announced));
+                     std::to_string(track.announced));
     if (qverb && nrec > 0) {
         const float ave = static_cast<float>(sum / nrec);
         console_free("dt min, max, ave " + shortest_text(rd_ftr_2.dtmin) + " " + shortest_text(rd_ftr_2.dtmax) + " " +
@@ -641,24 +633,24 @@ FtrFixes fixes_array(int32_t npts) {
 
 }  // namespace
 
-FtrFixes read_ftr_fixes(int32_t npts, bool qverb) {
+FtrFixes read_ftr_fixes(OpenFtrTrack& track, int32_t npts, bool qverb) {
     FtrFixes r = fixes_array(npts);
-    if (!r.no_memory) read_fixes(r.pp5, r.nrec, npts, qverb, false);
+    if (!r.no_memory) read_fixes(track, r.pp5, r.nrec, npts, qverb, false);
     return r;
 }
 
-FtrFixes read_ftr_fixes_304(int32_t npts, bool qverb) {
+FtrFixes read_ftr_fixes_304(OpenFtrTrack& track, int32_t npts, bool qverb) {
     FtrFixes r = fixes_array(npts);
     if (r.no_memory) return r;
-    read_fixes(r.pp5, r.nrec, npts, qverb, true);
-    const auto& d = g_track.data;
-    if (!g_track.open || g_track.pos + 4 > d.size()) return r;
-    const int32_t nev = i32(d.data() + g_track.pos);
-    g_track.pos += 4;
+    read_fixes(track, r.pp5, r.nrec, npts, qverb, true);
+    const auto& d = track.data;
+    if (!track.open || track.pos + 4 > d.size()) return r;
+    const int32_t nev = i32(d.data() + track.pos);
+    track.pos += 4;
     console_free("iNumFlightEvents " + std::to_string(nev));
-    for (int32_t i = 0; i < nev && g_track.pos + kEvent <= d.size(); ++i) {
-        const unsigned char* p = d.data() + g_track.pos;
-        g_track.pos += kEvent;
+    for (int32_t i = 0; i < nev && track.pos + kEvent <= d.size(); ++i) {
+        const unsigned char* p = d.data() + track.pos;
+        track.pos += kEvent;
         console_free(std::to_string(i + 1) + " " + std::to_string(i32(p)) + " " + shortest_text(f32(p + 4)) + " " +
                      shortest_text(f32(p + 8)));
     }
@@ -668,20 +660,20 @@ FtrFixes read_ftr_fixes_304(int32_t npts, bool qverb) {
 // ---------------------------------------------------------------------------------------------
 // Trailer
 
-void read_ftr_trl() {
+void read_ftr_trl(OpenFtrTrack& track) {
     rd_ftr_h.trl.clear();
     rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
-    if (!g_track.open) return;
-    if (!g_track.fixes_read) {
+    if (!track.open) return;
+    if (!track.fixes_read) {
         // The trailer lies after the fixes: before they are read, no byte of the file is the trailer.
         console_free("Trailer not read: the fixes were not read");
-        close_track();
+        close_track(track);
         return;
     }
-    const auto& d = g_track.data;
-    const std::size_t words = (d.size() - std::min(d.size(), g_track.pos)) / 4;
+    const auto& d = track.data;
+    const std::size_t words = (d.size() - std::min(d.size(), track.pos)) / 4;
     const std::size_t kept = std::min(words * 4, kTrlMax);
-    rd_ftr_h.trl.assign(reinterpret_cast<const char*>(d.data() + g_track.pos), kept);
+    rd_ftr_h.trl.assign(reinterpret_cast<const char*>(d.data() + track.pos), kept);
     if (words * 4 > kTrlMax)
         console_free("Trailer of " + std::to_string(words * 4) + " bytes: the first " + std::to_string(kTrlMax) +
                      " are kept");
@@ -692,14 +684,14 @@ void read_ftr_trl() {
             // The rest of the trailer (distance, speed, race...) is sound: kept, the status written
             // as unknown.
             const bool fr = cmndta001.qfr;
-            error_message_rgd(s_warning, file_display_name(g_track.name) +
+            error_message_rgd(s_warning, file_display_name(track.name) +
                                              (fr ? "/État du pilote " : "/Player status ") + std::to_string(status) +
                                              (fr ? " hors de 1..10 : inconnu" : " outside 1..10: unknown"));
         }
     }
     if (kept >= 28) rd_ftr_2.d_fl = f32(t + 24);
     if (kept >= 32) rd_ftr_2.av_s = f32(t + 28);
-    close_track();
+    close_track(track);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -57,7 +57,7 @@ std::string angle(float v, int degw, char pos, char neg, bool bround) {
 }
 
 // The generated header of a track flight, with the task as C records.
-void generated_header(std::ostream& out) {
+void generated_header(std::ostream& out, const Projection& frame) {
     const rd_ftr_c_t& c = rd_ftr_c;
     const std::string date = trimmed(c.c_date);
     const std::vector<std::string> lines = {
@@ -95,7 +95,7 @@ void generated_header(std::ostream& out) {
     std::string last;
     for (int32_t n = 0; n < nwp; ++n) {
         float lat = 0.0f, lon = 0.0f;
-        xytolatlon(projection_in_force(), rd_fpl_1.tpx(n), rd_fpl_1.tpy(n), lat, lon);
+        xytolatlon(frame, rd_fpl_1.tpx(n), rd_fpl_1.tpy(n), lat, lon);
         rd_fpl_1.tplat(n) = lat;
         rd_fpl_1.tplon(n) = lon;
         last = "C" + igc_lat(lat, false) + igc_lon(lon, false) + trimmed(rd_fpl_2.tpnam(n));
@@ -174,10 +174,10 @@ std::string mod_igc_name(std::string_view infile, std::string_view cext, bool qs
 }
 
 int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t nvar, int32_t ntot, int32_t nhdr,
-                  const OffsetArray<std::string, 1, maxhdr>& igc_hdr) {
+                  const OffsetArray<std::string, 1, maxhdr>& igc_hdr, const Projection& frame) {
     const std::string path = trimmed(fich);
     console_free("WRITE_IGC " + path + " " + std::to_string(nhdr) + " " + std::to_string(nvar));
-    if (!utm001.initialized) {
+    if (!frame.initialized) {
         // The positions cannot be converted to latitude and longitude.
         log_message_f("WRITE_IGC " + slash_safe(path) + ": no landscape frame");
         report_not_written(path);
@@ -185,7 +185,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     }
 
     std::ostringstream out;
-    if (nhdr <= 0) generated_header(out);
+    if (nhdr <= 0) generated_header(out, frame);
     else kept_header(out, nhdr, igc_hdr);
 
     // Fixes: the columns the array holds, rows missing from it read as 0.
@@ -198,7 +198,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
         int32_t skipped = 0;
         for (int32_t c = c0; c <= c1; ++c) {
             float lat = 0.0f, lon = 0.0f;
-            xytolatlon(projection_in_force(), at(1, c), at(2, c), lat, lon);
+            xytolatlon(frame, at(1, c), at(2, c), lat, lon);
             const float t = at(0, c);
             if (!(std::fabs(lat) <= 90.0f && std::fabs(lon) <= 180.0f && t >= 0.0f && t < 86400.0f * 366.0f)) {
                 // A position or time that is no fix is left out, not written as a wrapped number.
@@ -233,7 +233,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     return 1;
 }
 
-void write_mod_igc(const LoadedFlight& flight, const EscapeTrack& escapes) {
+void write_mod_igc(const LoadedFlight& flight, const EscapeTrack& escapes, const Projection& frame) {
     const bool qshodeg = rguard00.qshodeg;
     const std::string proposed = mod_igc_name(flight.file, flight.cext, qshodeg);
     const std::string title = trimmed(cmndta000.app_name) + (cmndta001.qfr ? " : Enregistrer le fichier IGC modifié"
@@ -245,7 +245,7 @@ void write_mod_igc(const LoadedFlight& flight, const EscapeTrack& escapes) {
     console_free(file);
     if (r != 1 || trimmed(file).empty()) return;
     if (qshodeg)
-        write_igc(file, escapes.ppsec_dg, nvar, escapes.ntot_dg, flight.nhdr, flight.igc_hdr);
+        write_igc(file, escapes.ppsec_dg, nvar, escapes.ntot_dg, flight.nhdr, flight.igc_hdr, frame);
     else
-        write_igc(file, flight.ppsec, nvar, flight.ntot, flight.nhdr, flight.igc_hdr);
+        write_igc(file, flight.ppsec, nvar, flight.ntot, flight.nhdr, flight.igc_hdr, frame);
 }

@@ -449,9 +449,9 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache*
     return used;
 }
 
-// Writes zp of the window of t as the .trn new_trnfile (90 m cells, origin of the current frame,
-// negative elevations as 0). True when written.
-bool write_new_trn(const trn001_t& t, const FArray<float, 2>& zp) {
+// Writes zp of the window of t as the .trn new_trnfile (90 m cells, origin of the terrain's frame
+// `frame`, negative elevations as 0). True when written.
+bool write_new_trn(const trn001_t& t, const FArray<float, 2>& zp, const UtmFrame& frame) {
     const std::string name(trim_trailing_blanks(rguard01.new_trnfile));
     int err = 0;
     std::string why;
@@ -461,10 +461,9 @@ bool write_new_trn(const trn001_t& t, const FArray<float, 2>& zp) {
         error_open(name);
         return false;
     }
-    float xo = 0, yo = 0;
-    char zla = 'N';
-    int8_t zlo = 0;
-    utm_get_ori(xo, yo, zla, zlo);
+    const float xo = float(frame.projection.orig_e), yo = float(frame.projection.orig_n);
+    const char zla = frame.zlat;
+    const int8_t zlo = int8_t(frame.nzon);
     unsigned char hdr[36] = {};
     const int32_t ni = t.ni_00, nj = t.nj_00;
     const float orien = 90.0f, rew = t.rew, rns = t.rns;
@@ -899,7 +898,8 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     out.polar_shortfalls = std::move(working.shortfalls);
     const GlideParams& glide = out.glide;
 
-    const std::optional<UtmFrame> utm = utm_init_frame(trnfile);
+    const std::optional<UtmFrame> utm = terrain_frame(trnfile);
+    out.utm = utm;
     const float rxm = utm ? float(utm->xmax) : 0.0f, rym = utm ? float(utm->ymax) : 0.0f;
     if (utm) frame = utm->projection;
     console_free(num(rxm) + " " + num(rym));
@@ -936,13 +936,8 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
 
     bool trn_written = false;
     if (rguard02.qgentrn && kind != TerrainKind::trn) {
-        trn_written = write_new_trn(t, *zp);
-        if (trn_written) {
-            get_trn_list();
-            // The catalogue set the projection up for each terrain it examined: back to this one.
-            float x = 0, y = 0;
-            utm_init(trnfile, x, y);
-        }
+        trn_written = write_new_trn(t, *zp, *utm);
+        if (trn_written) get_trn_list();
     }
     if (kind != TerrainKind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap)))
         out.fields = call_get_lz(take_landscape(), glide);
@@ -957,7 +952,12 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     return ended(1);
 }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight) { return load_terrain(flight, nullptr); }
+TerrainLoad geogra_flight(const LoadedFlight& flight) {
+    TerrainLoad load = load_terrain(flight, nullptr);
+    if (load.utm) utm_set(*load.utm);
+    else utm_forget();
+    return load;
+}
 
 TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead,
                           const std::optional<SettingsWind>& wind) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/threads.hpp"
+#include "foundation/utm.hpp"
 #include "settings/read_local.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
@@ -61,6 +62,9 @@ struct TerrainLoad {
     std::vector<Shortfall> polar_shortfalls;
     // The landscape loaded (result 1): what the check is handed.
     Landscape landscape;
+    // The frame of the terrain file, set up from its header (none when it has none), as a value: the
+    // load puts it in force nowhere (see geogra_flight).
+    std::optional<UtmFrame> utm;
     // Threads its grid passes used, and why (none when the grid was kept from the flight before).
     PassThreads pass_threads;
     // The inputs the flight's working window was computed from (none when no window was computed
@@ -108,9 +112,10 @@ private:
 };
 
 // Loads the terrain named in trnfile for the flight (its working window around the flight's fixes),
-// with what the run keeps in `kept`. The landscape comes back in the result; the records (trn001,
-// trn002, the grid of altitude) take the terrain, window, rectangles and grid of the load when it ends
-// (the grid shared with the landscape, not copied). A terrain run (-chk or -trn or a map image) loads
+// with what the run keeps in `kept`. The landscape and the terrain's frame come back in the result;
+// the frame records (utm000) are left as they were; the records trn001, trn002 and the grid of altitude
+// take the terrain, window, rectangles and grid of the load when it ends (the grid shared with the
+// landscape, not copied). A terrain run (-chk or -trn or a map image) loads
 // it for no flight: the working glide ratio is Working_L/D, no polar table is looked for. Throws
 // std::bad_alloc when the memory runs out, in the landing-zone gathering too.
 // `ahead`: the flight's working window computed before the load (null: none), which the load takes
@@ -118,7 +123,8 @@ private:
 // `wind`: the flight's wind, which its glide parameters take (none: the wind in force, loca00).
 TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead = nullptr,
                           const std::optional<SettingsWind>& wind = std::nullopt);
-// The same keeping nothing.
+// The same keeping nothing, and putting the terrain's frame in force (utm_set; forgotten when the
+// terrain has none): the form of the runs that read the frame records after it (terrain runs, tools).
 TerrainLoad geogra_flight(const LoadedFlight& flight);
 // The same, giving its result and glide parameters alone.
 int32_t geogra(GlideParams& glide, const LoadedFlight& flight);

@@ -73,8 +73,9 @@ int32_t utm_init_c(const char* fich, float& rxm, float& rym) {
 }
 
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1) {
-    float rxm = 0, rym = 0;
-    if (utm_init(trnfil, rxm, rym) != 1) return 1;
+    const std::optional<UtmFrame> frame = terrain_frame(trnfil);
+    if (!frame) return 1;
+    const Projection& p = frame->projection;
     trn_header_t h;
     if (read_trn_header(trnfil, h) != 0) return 1;
     const float xx = std::fabs(h.rew) * float(h.lng);
@@ -85,7 +86,7 @@ int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, f
     const float cy[4] = {0.0f, 0.0f, yy, yy};
     for (int k = 0; k < 4; ++k) {
         float la = 0, lo = 0;
-        xytolatlon(projection_in_force(), cx[k], cy[k], la, lo);
+        xytolatlon(p, cx[k], cy[k], la, lo);
         latmin = std::fmin(latmin, la);
         latmax = std::fmax(latmax, la);
         lonmin = std::fmin(lonmin, lo);
@@ -95,17 +96,17 @@ int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, f
     for (int k = 0; k <= 100; ++k) {
         const float x = (0.01f * xx) * float(k);
         float la = 0, lo = 0;
-        xytolatlon(projection_in_force(), x, 0.0f, la, lo);
+        xytolatlon(p, x, 0.0f, la, lo);
         if (la > latmin) latmin = la;
-        xytolatlon(projection_in_force(), x, yy, la, lo);
+        xytolatlon(p, x, yy, la, lo);
         if (la < latmax) latmax = la;
     }
     for (int k = 0; k <= 100; ++k) {
         const float y = (0.01f * yy) * float(k);
         float la = 0, lo = 0;
-        xytolatlon(projection_in_force(), xx, y, la, lo);
+        xytolatlon(p, xx, y, la, lo);
         if (lo > lonmin) lonmin = lo;
-        xytolatlon(projection_in_force(), 0.0f, y, la, lo);
+        xytolatlon(p, 0.0f, y, la, lo);
         if (lo < lonmax) lonmax = lo;
     }
     rlatmin1 = latmin;

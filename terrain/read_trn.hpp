@@ -414,9 +414,9 @@ std::optional<UtmFrame> utm_init_frame(std::string_view fich);
 // a null name sets nothing up.
 int32_t utm_init_c(const char* fich, float& rxm, float& rym);
 
-// The latitude/longitude box inscribed in the .trn terrain trnfil (the 101 samples of each edge);
-// sets the current projection to that terrain's frame. 0, or 1 when the frame cannot be set up or
-// the header cannot be read.
+// The latitude/longitude box inscribed in the .trn terrain trnfil (the 101 samples of each edge), in
+// that terrain's frame (nothing put in force). 0, or 1 when the frame cannot be set up or the header
+// cannot be read.
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1);
 
 // The box of any terrain file: 0 when obtained; 1 for a name of none of the three kinds; otherwise

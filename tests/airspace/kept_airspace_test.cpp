@@ -387,7 +387,7 @@ TEST_F(KeptAirspace, ZonesChosenLaterFromWhatTheFlightTookAreThoseOfItsRead) {
     std::vector<AirspacePlace> taken_places;
     for (const Place& p : places) {
         place_in_force(p);
-        texts.push_back(take_airspace_text(keep, maxzon, maxpts));
+        texts.push_back(take_airspace_text(keep, projection_in_force(), maxzon, maxpts));
         taken_places.push_back(airspace_place_in_force());
     }
     EXPECT_EQ(keep.reads(), 1);

@@ -180,7 +180,7 @@ TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
     {
         AirspaceTextKeep keep;
         LoadMemory kept;
-        kept.read_airspace = [&keep] { return read_flight_airspace(keep).airspace; };
+        kept.read_airspace = [&keep](const UtmFrame& f) { return read_flight_airspace(keep, f.projection).airspace; };
         for (const Flight& f : flights) {
             MessageBuffer told;
             LoadResult r;
@@ -199,9 +199,9 @@ TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
     {
         AirspaceTextKeep keep;
         LoadMemory kept;
-        kept.read_airspace = [&keep] { return read_flight_airspace(keep).airspace; };
-        kept.take_airspace = [&keep]() -> AirspaceChoice {
-            auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep));
+        kept.read_airspace = [&keep](const UtmFrame& f) { return read_flight_airspace(keep, f.projection).airspace; };
+        kept.take_airspace = [&keep](const UtmFrame& f) -> AirspaceChoice {
+            auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep, f.projection));
             return [taken] { return read_flight_airspace(*taken).airspace; };
         };
         std::vector<LoadResult> loaded;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -701,7 +702,8 @@ TEST_F(Load, FixesProjectedAheadServeOnlyInTheirFrameAndForTheirFixes) {
     ASSERT_EQ(plain.status, LoadStatus::loaded) << plain.reason;
     const int32_t n = plain.flight.ntot;
     ASSERT_GT(n, 100);
-    const Projection frame = projection_in_force();
+    ASSERT_TRUE(plain.frame.has_value());
+    const Projection frame = plain.frame->projection;
     ASSERT_TRUE(frame.initialized);
     Projection moved = frame;
     moved.orig_e += 1.0;
@@ -782,7 +784,8 @@ TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
         said += l.find(" Xmin, Xmax") != std::string::npos || l.find(" NR= ") != std::string::npos ||
                 l.find(" Cells ") != std::string::npos;
     ASSERT_EQ(said, 3);
-    const Projection frame = projection_in_force();
+    ASSERT_TRUE(plain.frame.has_value());
+    const Projection frame = plain.frame->projection;
     const std::optional<OverlapInputs> inputs = kept_.frame.overlap_inputs();
     ASSERT_TRUE(inputs.has_value());
     // The load's own inputs: this terrain's, read here, not through the routine that gathers them.
@@ -885,6 +888,104 @@ TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
     EXPECT_EQ(igc.flight.found.cn, "RL");  // the IGC's flight is untouched by the later load
     EXPECT_EQ(igc.flight.found.fldate, "150626");
     EXPECT_GT(igc.flight.nhdr, 0);
+}
+
+// The frame of a .trn terrain as its header's bytes give it, read here (36-byte header: columns and
+// rows at 0 and 4, cell sizes at 12 and 16, easting and northing of the south-east corner at 20 and 24,
+// zone at 28, hemisphere letter at 32).
+struct TrnHeaderFrame {
+    double orig_e = 0, orig_n = 0, rlon0 = 0, n0 = 0, width = 0, height = 0;
+};
+TrnHeaderFrame trn_header_frame(const fs::path& trn) {
+    const std::string bytes = rg_test::read_file(trn);
+    EXPECT_GE(bytes.size(), 36u);
+    TrnHeaderFrame f;
+    if (bytes.size() < 36) return f;
+    auto i32 = [&](std::size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto f32 = [&](std::size_t at) {
+        float v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    f.width = std::fabs(double(i32(0)) * double(f32(12)));
+    f.height = std::fabs(double(i32(4)) * double(f32(16)));
+    f.orig_e = f32(20);
+    f.orig_n = f32(24);
+    f.rlon0 = 6.0 * double(static_cast<signed char>(bytes[28])) - 183.0;
+    f.n0 = bytes[32] == 'S' ? 10000000.0 : 0.0;
+    return f;
+}
+
+// The frame records as they stand, member by member.
+struct FrameRecords {
+    utm000_t rec;
+    bool initialized = false;
+    bool operator==(const FrameRecords& o) const {
+        const utm000_t& a = rec;
+        const utm000_t& b = o.rec;
+        return a.xmax == b.xmax && a.ymax == b.ymax && a.orig_e == b.orig_e && a.orig_n == b.orig_n && a.n0 == b.n0 &&
+               a.rlon0 == b.rlon0 && a.raddeg == b.raddeg && a.degrad == b.degrad && a.ori == b.ori &&
+               a.nzon == b.nzon && a.zlat == b.zlat && a.source == b.source && initialized == o.initialized;
+    }
+};
+FrameRecords frame_records() { return FrameRecords{utm000, utm001.initialized}; }
+
+// A load writes no frame record, whatever they hold before it (none, a frame far away, the terrain's
+// own): the frame of the flight's terrain comes back as a value, the one its header gives, and the
+// landscape and the fixes of a logger's flight are in it.
+TEST_F(Load, TheTerrainsFrameComesBackAsAValueAndNoFrameRecordIsWritten) {
+    rguard01.trnf_00 = trn().string();
+    const TrnHeaderFrame expected = trn_header_frame(trn());
+    ASSERT_GT(expected.width, 0.0);
+    const std::optional<UtmFrame> own = terrain_frame(trn().string());
+    ASSERT_TRUE(own.has_value());
+    // A frame of the southern hemisphere, zone 33, its origin 400 km away.
+    const UtmFrame far = utm_frame_trn(UtmSource{"/far/away.trn", 1, 2}, 50000.0f, 50000.0f, 900000.0f,
+                                       6000000.0f, 0.0f, 33, 'S');
+    enum class Before { none, far_frame, own_frame };
+    struct Case {
+        const char* what;
+        fs::path flight;
+        Before before;
+    } cases[] = {
+        {"track, no frame before", files_.track, Before::none},
+        {"track, a frame far away before", files_.track, Before::far_frame},
+        {"logger's flight, no frame before", files_.igc, Before::none},
+        {"logger's flight, a frame far away before", files_.igc, Before::far_frame},
+        {"logger's flight, its own frame before", files_.igc, Before::own_frame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        utm_forget();
+        if (c.before == Before::far_frame) utm_set(far);
+        if (c.before == Before::own_frame) utm_set(*own);
+        const FrameRecords before = frame_records();
+        FlightDisplay out;
+        const LoadResult r = open_file(c.flight.string(), out, kept_, in_use_.wind);
+        ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
+        EXPECT_TRUE(frame_records() == before);
+        ASSERT_TRUE(r.frame.has_value());
+        const Projection& p = r.frame->projection;
+        EXPECT_TRUE(p.initialized);
+        EXPECT_EQ(p.orig_e, expected.orig_e);
+        EXPECT_EQ(p.orig_n, expected.orig_n);
+        EXPECT_EQ(p.rlon0, expected.rlon0);
+        EXPECT_EQ(p.n0, expected.n0);
+        EXPECT_NEAR(r.frame->xmax, expected.width, 0.5);
+        EXPECT_NEAR(r.frame->ymax, expected.height, 0.5);
+        // Every fix lies on the terrain, in its frame.
+        const auto& pp = r.flight.ppsec;
+        int32_t off = 0;
+        for (int32_t k = 1; k <= r.flight.ntot; ++k)
+            off += !(pp(1, k) >= 0.0f && pp(1, k) <= float(expected.width) && pp(2, k) >= 0.0f &&
+                     pp(2, k) <= float(expected.height));
+        EXPECT_EQ(off, 0) << "of " << r.flight.ntot << " fixes";
+        EXPECT_GT(r.flight.ntot, 100);
+    }
 }
 
 }  // namespace

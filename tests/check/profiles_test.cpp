@@ -100,7 +100,7 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     ASSERT_GT(crash, 0);
     std::vector<float> p2deg(size_t(kProfileRows) * 2), p2gnd(size_t(kProfileRows) * 6);
     int32_t na = 5, nd = 0, ng = 0, nt = 7;
-    get_gnd_prof(r.escapes, crash, p2deg.data(), p2gnd.data(), na, nd, ng, nt);
+    get_gnd_prof(r.escapes, projection_in_force(), crash, p2deg.data(), p2gnd.data(), na, nd, ng, nt);
     EXPECT_EQ(na, 0);
     EXPECT_EQ(nt, 0);
     EXPECT_EQ(nd, r.escapes.deg_len(crash));

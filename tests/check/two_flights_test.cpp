@@ -26,6 +26,7 @@
 #include "terrain/geogra.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 #include "foundation/messages.hpp"
+#include "foundation/utm.hpp"
 
 namespace fs = std::filesystem;
 
@@ -118,7 +119,11 @@ protected:
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
         as000c.aspfile = files_.airspace.string();
         as0003.qcheckas = true;
-        kept_.read_airspace = [this] { return airspace_.load().airspace; };
+        // The window's store reads in the frame in force, which the window puts there from the load's.
+        kept_.read_airspace = [this](const UtmFrame& f) {
+            utm_set(f);
+            return airspace_.load().airspace;
+        };
     }
 
     // The demo flight of that file name.
@@ -136,6 +141,7 @@ protected:
         l.load = open_file(file.string(), out, kept_, SettingsWind{});
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(l.load.status, LoadStatus::checked) << file << ": " << l.load.reason;
+        if (l.load.frame) utm_set(*l.load.frame);  // as the window takes it
         l.landscape = landscape_in_force();
         return l;
     }

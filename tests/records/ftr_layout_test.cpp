@@ -163,7 +163,8 @@ protected:
     int32_t read_header(const FtrTrack& t) {
         write_ftr(env.path("d.ftr"), t);
         int32_t npts = -1;
-        read_ftr_hdr(env.path("d.ftr").string(), npts);
+        OpenFtrTrack ftr;
+        read_ftr_hdr(ftr, env.path("d.ftr").string(), npts);
         return npts;
     }
 };

@@ -81,6 +81,7 @@ FtrTrack sample_track(int32_t version) {
 }
 
 struct Loaded {
+    OpenFtrTrack ftr;  // the track as its reading left it
     int32_t npts = 0;
     int32_t nrec = 0;
     FArray<float, 2> pp5;
@@ -89,12 +90,12 @@ struct Loaded {
 // The loader's order: header, allocation, fixes by version, trailer.
 Loaded load(const std::filesystem::path& p) {
     Loaded l;
-    read_ftr_hdr(p.string(), l.npts);
+    read_ftr_hdr(l.ftr, p.string(), l.npts);
     if (l.npts <= 0) return l;
     EXPECT_TRUE(l.pp5.allocate({1, 5}, {1, l.npts}));
-    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(l.pp5, l.nrec, l.npts, true, true);
-    else rg_test::read_ftr_fixes_into(l.pp5, l.nrec, l.npts, true);
-    read_ftr_trl();
+    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(l.ftr, l.pp5, l.nrec, l.npts, true, true);
+    else rg_test::read_ftr_fixes_into(l.ftr, l.pp5, l.nrec, l.npts, true);
+    read_ftr_trl(l.ftr);
     return l;
 }
 
@@ -178,7 +179,7 @@ TEST_F(ReadFtr, GenerationTwoTrackRoundValues) {
     EXPECT_EQ(rd_ftr_h.trl.size(), 40u);
     EXPECT_FLOAT_EQ(rd_ftr_2.d_fl, 123456.0f);
     EXPECT_FLOAT_EQ(rd_ftr_2.av_s, 98000.0f);
-    EXPECT_FALSE(ftr_track_open());
+    EXPECT_FALSE(ftr_track_open(l.ftr));
     EXPECT_TRUE(env.notices().empty());
 }
 
@@ -346,35 +347,74 @@ TEST_F(ReadFtr, RefusedFilesGiveNoFixAndALogLine) {
         const auto p = env.path(std::string(c.label) + ".ftr");
         c.make(p);
         int32_t npts = -7;
-        read_ftr_hdr(p.string(), npts);
+        OpenFtrTrack ftr;
+        read_ftr_hdr(ftr, p.string(), npts);
         EXPECT_EQ(npts, 0);
-        EXPECT_FALSE(ftr_track_open());
+        EXPECT_FALSE(ftr_track_open(ftr));
         EXPECT_NE(env.log().find(p.string() + c.log_text), std::string::npos) << env.log();
         if (c.generation >= 0) {
             EXPECT_EQ(inst00.condor_version, c.generation);
         }
         // The reader that gives the reason: the same refusal, named with its cause.
-        const FtrHeader h = read_ftr_header(p.string());
+        const FtrHeader h = read_ftr_header(ftr, p.string());
         EXPECT_EQ(h.npts, 0);
         EXPECT_EQ(h.why, p.string() + c.why);
-        EXPECT_FALSE(ftr_track_open());
+        EXPECT_FALSE(ftr_track_open(ftr));
     }
     EXPECT_TRUE(env.notices().empty());  // these go to the log only
 }
 
 // A load that ends after the header (the track's landscape is not installed) reads no trailer: the
 // bytes after the header are fixes, not the trailer, and no player status is read from them.
+// Each reading has its track of its own: two tracks opened one after the other are read each from its
+// own bytes, in either order, and one left open does not hold the other's reading.
+TEST_F(ReadFtr, EachOpenTrackIsReadFromItsOwnBytes) {
+    struct Case {
+        int32_t version;
+        bool first_read_first;
+    } cases[] = {{2050, true}, {2050, false}, {3040, true}, {3040, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.first_read_first ? " in order" : " last opened first"));
+        // The two tracks' fixes: x of fix i is base + i, as written here.
+        const float base[2] = {1000.0f, 7000.0f};
+        const int32_t count[2] = {5, 9};
+        OpenFtrTrack open[2];
+        int32_t npts[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            FtrTrack t = sample_track(c.version);
+            t.fixes.clear();
+            for (int i = 0; i < count[k]; ++i)
+                t.fixes.push_back({12.0 + i / 3600.0, base[k] + float(i), 2000.0f, 500.0f, 0.0f});
+            const auto p = env.path("t" + std::to_string(k) + ".ftr");
+            write_ftr(p, t);
+            read_ftr_hdr(open[k], p.string(), npts[k]);
+            EXPECT_EQ(npts[k], count[k]);
+        }
+        for (int j = 0; j < 2; ++j) {
+            const int k = c.first_read_first ? j : 1 - j;
+            const FtrFixes f = c.version > 3039 ? read_ftr_fixes_304(open[k], npts[k], false)
+                                                : read_ftr_fixes(open[k], npts[k], false);
+            ASSERT_EQ(f.nrec, count[k]);
+            for (int i = 1; i <= count[k]; ++i) EXPECT_EQ(f.pp5(2, i), base[k] + float(i - 1)) << "track " << k;
+            read_ftr_trl(open[k]);
+            EXPECT_FALSE(ftr_track_open(open[k]));
+            EXPECT_EQ(ftr_track_open(open[1 - k]), j == 0);
+        }
+    }
+}
+
 TEST_F(ReadFtr, NoTrailerIsReadBeforeTheFixes) {
     write_ftr(env.path("p.ftr"), sample_track(2050));
-    const FtrHeader h = read_ftr_header(env.path("p.ftr").string());
+    OpenFtrTrack ftr;
+    const FtrHeader h = read_ftr_header(ftr, env.path("p.ftr").string());
     ASSERT_EQ(h.npts, 5);
     EXPECT_TRUE(h.why.empty());
     const int32_t warnings = cmndta001.nbwarn;
-    read_ftr_trl();
+    read_ftr_trl(ftr);
     EXPECT_TRUE(rd_ftr_h.trl.empty());
     EXPECT_FLOAT_EQ(rd_ftr_2.d_fl, 0.0f);
     EXPECT_EQ(cmndta001.nbwarn, warnings);
-    EXPECT_FALSE(ftr_track_open());
+    EXPECT_FALSE(ftr_track_open(ftr));
     // The whole load still reads the track's own trailer.
     EXPECT_EQ(load(env.path("p.ftr")).nrec, 5);
     EXPECT_EQ(rd_ftr_h.trl.size(), 40u);
@@ -583,10 +623,11 @@ TEST_F(ReadFtr, RealFirstGenerationTrackIsRefused) {
     RG_REQUIRE_DATA();
     const auto p = data_file("ftr/20150509.ftr");
     int32_t npts = -1;
-    read_ftr_hdr(p.string(), npts);
+    OpenFtrTrack ftr;
+    read_ftr_hdr(ftr, p.string(), npts);
     EXPECT_EQ(npts, 0);
     EXPECT_EQ(inst00.condor_version, 1);
-    EXPECT_FALSE(ftr_track_open());
+    EXPECT_FALSE(ftr_track_open(ftr));
     EXPECT_NE(env.log().find(": Unrecognised Condor version #"), std::string::npos);
 }
 
@@ -620,9 +661,10 @@ TEST_F(ReadFtr, OnlyRegularFilesAreRead) {
     for (const std::string& f : {env.path("pipe.ftr").string(), std::string("/dev/zero")}) {
         SCOPED_TRACE(f);
         int32_t npts = -1;
-        read_ftr_hdr(f, npts);
+        OpenFtrTrack ftr;
+        read_ftr_hdr(ftr, f, npts);
         EXPECT_EQ(npts, 0);
-        EXPECT_FALSE(ftr_track_open());
+        EXPECT_FALSE(ftr_track_open(ftr));
         EXPECT_NE(env.log().find(": Error opening (not a regular file)"), std::string::npos) << env.log();
     }
 }
@@ -711,7 +753,7 @@ TEST_F(ReadFtr, DamagedTracksNeverOverrun) {
             ASSERT_LE(rd_ftr_h.trl.size(), 8192u);
             ASSERT_GE(rd_fpl_0.nb_wp, 0);
             ASSERT_LE(rd_fpl_0.nb_wp, 16);
-            ASSERT_FALSE(ftr_track_open() && l.npts > 0);
+            ASSERT_FALSE(ftr_track_open(l.ftr) && l.npts > 0);
         }
     }
 }

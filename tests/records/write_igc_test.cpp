@@ -143,7 +143,8 @@ protected:
     // Writes the flight's ppsec (ntot fixes) with the header store; the file's text.
     std::string write(const std::string& name, int32_t ntot) {
         const fs::path p = path(name);
-        EXPECT_EQ(write_igc(p.string(), rg_test::flight().ppsec, 4, ntot, rg_test::flight().nhdr, rg_test::flight().igc_hdr), 1);
+        EXPECT_EQ(write_igc(p.string(), rg_test::flight().ppsec, 4, ntot, rg_test::flight().nhdr, rg_test::flight().igc_hdr,
+                            projection_in_force()), 1);
         return rg_test::read_file(p);
     }
 
@@ -650,7 +651,8 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     // A folder that does not exist.
     const fs::path missing = path("no/such/folder/x.igc");
-    EXPECT_EQ(write_igc(missing.string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
+    EXPECT_EQ(write_igc(missing.string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
+                        projection_in_force()), 0);
     EXPECT_FALSE(fs::exists(missing));
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
@@ -659,7 +661,8 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     fs::create_directory(path("taken.igc"));
     rg_test::write_file(path("taken.igc") / "keep.txt", "keep");
     cmndta001.qfr = true;
-    EXPECT_EQ(write_igc(path("taken.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
+    EXPECT_EQ(write_igc(path("taken.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
+                        projection_in_force()), 0);
     EXPECT_TRUE(fs::is_directory(path("taken.igc")));
     EXPECT_EQ(rg_test::read_file(path("taken.igc") / "keep.txt"), "keep");
     ASSERT_EQ(notices().size(), 2u);
@@ -672,7 +675,8 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     // A read-only file: refused with the message, left as it was.
     rg_test::write_file(path("ro.igc"), "keep");
     ASSERT_EQ(::chmod(path("ro.igc").c_str(), 0444), 0);
-    EXPECT_EQ(write_igc(path("ro.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
+    EXPECT_EQ(write_igc(path("ro.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
+                        projection_in_force()), 0);
     EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
@@ -682,7 +686,8 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     rg_test::write_file(path("store") / "t.igc", "old");
     ASSERT_EQ(::chmod((path("store") / "t.igc").c_str(), 0640), 0);
     fs::create_symlink("store/t.igc", path("link.igc"));
-    EXPECT_EQ(write_igc(path("link.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 1);
+    EXPECT_EQ(write_igc(path("link.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
+                        projection_in_force()), 1);
     EXPECT_FALSE(fs::is_symlink(path("link.igc")));
     const std::string text = rg_test::read_file(path("link.igc"));
     EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
@@ -696,7 +701,8 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
 TEST_F(WriteIgc, NoLandscapeFrameNoFile) {
     make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     utm001.initialized = false;
-    EXPECT_EQ(write_igc(path("n.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
+    EXPECT_EQ(write_igc(path("n.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
+                        projection_in_force()), 0);
     EXPECT_FALSE(fs::exists(path("n.igc")));
     EXPECT_EQ(notices().size(), 1u);
 }
@@ -726,7 +732,7 @@ protected:
         reset_dialog_script();
         std::error_code ec;
         fs::remove(path("dialogs.log"), ec);
-        write_mod_igc(rg_test::flight(), escapes_);
+        write_mod_igc(rg_test::flight(), escapes_, projection_in_force());
         reset_dialog_script();
         std::vector<std::string> out;
         std::istringstream in(rg_test::read_file(path("dialogs.log")));
@@ -970,7 +976,8 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
             pp(4, i) = src.pp(4, i);
         }
         const fs::path out = path("out.igc");
-        ASSERT_EQ(write_igc(out.string(), pp, 4, src.nrec, rg_test::flight().nhdr, rg_test::flight().igc_hdr), 1);
+        ASSERT_EQ(write_igc(out.string(), pp, 4, src.nrec, rg_test::flight().nhdr, rg_test::flight().igc_hdr,
+                            projection_in_force()), 1);
         const std::string text = rg_test::read_file(out);
         expect_crlf_only(text);
         const auto ls = crlf_lines(text);
@@ -1018,12 +1025,13 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
 int32_t load_track(const fs::path& p) {
     int32_t npts = 0, nrec = 0;
     FArray<float, 2> pp5;
-    read_ftr_hdr(p.string(), npts);
+    OpenFtrTrack ftr;
+    read_ftr_hdr(ftr, p.string(), npts);
     EXPECT_GT(npts, 0);
     if (npts <= 0 || !pp5.allocate({1, 5}, {1, npts})) return 0;
-    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(pp5, nrec, npts, false, true);
-    else rg_test::read_ftr_fixes_into(pp5, nrec, npts, false);
-    read_ftr_trl();
+    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(ftr, pp5, nrec, npts, false, true);
+    else rg_test::read_ftr_fixes_into(ftr, pp5, nrec, npts, false);
+    read_ftr_trl(ftr);
     FArray<float, 2>& pp = rg_test::flight().ppsec;
     EXPECT_TRUE(pp.allocate({0, 4}, {1, nrec}));
     for (int32_t i = 1; i <= nrec; ++i)

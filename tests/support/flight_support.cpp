@@ -43,9 +43,9 @@ IgcReadResult read_igc_into(const std::string& file, bool gps, FArray<float, 2>&
     return r;
 }
 
-void read_ftr_fixes_into(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
+void read_ftr_fixes_into(OpenFtrTrack& ftr, FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
     const int32_t room = pp5.allocated() ? std::min(npts, pp5.ubound(2)) : npts;
-    FtrFixes r = v304 ? read_ftr_fixes_304(room, qverb) : read_ftr_fixes(room, qverb);
+    FtrFixes r = v304 ? read_ftr_fixes_304(ftr, room, qverb) : read_ftr_fixes(ftr, room, qverb);
     nrec = r.nrec;
     if (!pp5.allocated()) {
         pp5 = std::move(r.pp5);
@@ -58,11 +58,13 @@ void read_ftr_fixes_into(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, boo
 }  // namespace rg_test
 
 #include "app/open_file.hpp"
+#include "foundation/utm.hpp"
 
 namespace rg_test {
 
 LoadResult open_flight(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& wind) {
     LoadResult r = open_file(file, out, kept, wind);
+    if (r.frame) utm_set(*r.frame);  // the frame records take the load's frame, as the map window's do
     flight() = r.flight;
     return r;
 }

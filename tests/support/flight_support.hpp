@@ -11,6 +11,8 @@
 #include "shared/flight_records.hpp"
 #include "records/read_igc.hpp"
 
+struct OpenFtrTrack;
+
 namespace rg_test {
 
 // The flight under test (empty at the start of a test process).
@@ -24,9 +26,10 @@ void reset_flight();
 IgcReadResult read_igc_into(const std::string& file, bool gps, FArray<float, 2>& ppp,
                             OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nrec, int32_t& nhdr);
 
-// The track reader's fixes of the open track into pp5 (at most its columns when the caller allocated
-// it, else all npts); nrec the fixes read.
-void read_ftr_fixes_into(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304 = false);
+// The track reader's fixes of the open track `ftr` into pp5 (at most its columns when the caller
+// allocated it, else all npts); nrec the fixes read.
+void read_ftr_fixes_into(OpenFtrTrack& ftr, FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb,
+                         bool v304 = false);
 
 }  // namespace rg_test
 
@@ -35,6 +38,7 @@ struct FlightDisplay;
 struct LoadMemory;
 struct SettingsWind;
 namespace rg_test {
-// open_file, its flight also kept as flight() (what the tests read after a load).
+// open_file, its flight also kept as flight() and its frame put in force (what the tests read after a
+// load, as the map window takes them).
 LoadResult open_flight(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& wind);
 }  // namespace rg_test

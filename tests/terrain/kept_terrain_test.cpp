@@ -157,9 +157,12 @@ protected:
     // Loads the terrain with what the run keeps; the console text of the load.
     std::string load() {
         testing::internal::CaptureStdout();
-        const int32_t r = geogra_flight(rg_test::flight(), kept_).result;
+        const TerrainLoad l = geogra_flight(rg_test::flight(), kept_);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(r, 1) << out;
+        EXPECT_EQ(l.result, 1) << out;
+        // The cells by cell are computed in the load's frame, which the load puts nowhere: put in force.
+        EXPECT_TRUE(l.utm.has_value());
+        if (l.utm) utm_set(*l.utm);
         return out;
     }
     // zp against the cell-by-cell computation over the present window.

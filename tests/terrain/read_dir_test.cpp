@@ -117,7 +117,7 @@ TEST_F(ReadDirTest, ScanOrderAndTheLandscapeRule) {
     EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(4, 13), 46.0f);
     EXPECT_LT(rangeguard_mod.trn_coord(1, 1), rangeguard_mod.trn_coord(3, 1));
     EXPECT_LT(rangeguard_mod.trn_coord(2, 1), rangeguard_mod.trn_coord(4, 1));
-    EXPECT_TRUE(utm001.initialized);  // the frame of the last .trn examined
+    EXPECT_FALSE(utm001.initialized);  // the boxes were taken in each terrain's frame, none put in force
 }
 
 TEST_F(ReadDirTest, FoldersWithoutTheSimulatorsNameAreScannedForFiles) {

@@ -188,20 +188,29 @@ TEST_F(ReadTrnTest, BoxOfATrnLiesInsideItsGrid) {
     s.orig_n = 5050000.0f;
     rg_fixture::write_trn(path("box.trn"), s);
     float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+    utm_forget();
     ASSERT_EQ(get_latlon_lim(path("box.trn"), la1, la2, lo1, lo2), 0);
-    EXPECT_TRUE(utm001.initialized);  // the projection now is this terrain's
+    EXPECT_FALSE(utm001.initialized);  // the box is taken in the terrain's frame, which is put nowhere
     EXPECT_LT(la1, la2);
     EXPECT_LT(lo1, lo2);
-    // Each edge sample of the grid lies outside or on the box.
+    // Each edge sample of the grid lies outside or on the box, in the terrain's frame (its header's:
+    // zone 32 north, the corner written above).
+    Projection frame;
+    frame.initialized = true;
+    frame.raddeg = 57.29577951308232;
+    frame.degrad = 0.017453292519943295;
+    frame.rlon0 = 9.0;
+    frame.orig_e = 560000.0;
+    frame.orig_n = 5050000.0;
     for (int k = 0; k <= 20; ++k) {
         float la = 0, lo = 0;
-        xytolatlon(projection_in_force(), 36000.0f * k / 20, 0.0f, la, lo);
+        xytolatlon(frame, 36000.0f * k / 20, 0.0f, la, lo);
         EXPECT_LE(la, la1 + 1e-5f);
-        xytolatlon(projection_in_force(), 36000.0f * k / 20, 27000.0f, la, lo);
+        xytolatlon(frame, 36000.0f * k / 20, 27000.0f, la, lo);
         EXPECT_GE(la, la2 - 1e-5f);
-        xytolatlon(projection_in_force(), 0.0f, 27000.0f * k / 20, la, lo);
+        xytolatlon(frame, 0.0f, 27000.0f * k / 20, la, lo);
         EXPECT_GE(lo, lo2 - 1e-5f);
-        xytolatlon(projection_in_force(), 36000.0f, 27000.0f * k / 20, la, lo);
+        xytolatlon(frame, 36000.0f, 27000.0f * k / 20, la, lo);
         EXPECT_LE(lo, lo1 + 1e-5f);
     }
     // The box is at most a sampling step inside the grid.

@@ -87,12 +87,13 @@ int p_ftr(const ProbeArgs& a) {
     int32_t npts = 0, nrec = 0;
     FArray<float, 2> pp5;
     quietly([&] {
-        read_ftr_hdr(a[0], npts);
+        OpenFtrTrack ftr;
+        read_ftr_hdr(ftr, a[0], npts);
         if (npts > 0) {
-            FtrFixes read = rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(npts, false) : read_ftr_fixes(npts, false);
+            FtrFixes read = rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(ftr, npts, false) : read_ftr_fixes(ftr, npts, false);
             pp5 = std::move(read.pp5);
             nrec = read.nrec;
-            read_ftr_trl();
+            read_ftr_trl(ftr);
         }
     });
     out("npts", npts);

@@ -112,12 +112,14 @@ int p_write_igc(const ProbeArgs& a) {
         int32_t npts = 0;
         FArray<float, 2> pp5;
         quietly([&] {
-            read_ftr_hdr(in, npts);
+            OpenFtrTrack track;
+            read_ftr_hdr(track, in, npts);
             if (npts > 0) {
-                FtrFixes read = rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(npts, false) : read_ftr_fixes(npts, false);
+                FtrFixes read =
+                    rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(track, npts, false) : read_ftr_fixes(track, npts, false);
                 pp5 = std::move(read.pp5);
                 nrec = read.nrec;
-                read_ftr_trl();
+                read_ftr_trl(track);
             }
         });
         if (nrec <= 0 || !pp.allocate({0, 4}, {1, nrec})) {
@@ -154,7 +156,7 @@ int p_write_igc(const ProbeArgs& a) {
     }
     probe_flight().ntot = nrec;
     int32_t written = 0;
-    quietly([&] { written = write_igc(a[1], pp, 4, nrec, probe_flight().nhdr, probe_flight().igc_hdr); });
+    quietly([&] { written = write_igc(a[1], pp, 4, nrec, probe_flight().nhdr, probe_flight().igc_hdr, projection_in_force()); });
     std::printf("nrec=%d\n", nrec);
     std::printf("nhdr=%d\n", probe_flight().nhdr);
     std::printf("nvcnd=%d\n", rd_fpl_0.nvcnd());
