@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/platform/files.hpp"
+#include "foundation/platform/folder_separators.hpp"
 #include "shared/app_records.hpp"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 std::string err_text(int e) { return std::strerror(e); }
 
 std::string folder_of(const std::string& p) {
-    const std::size_t s = p.find_last_of('/');
+    const std::size_t s = p.find_last_of(kFolderSeparators);
     if (s == std::string::npos) return ".";
     if (s == 0) return "/";
     return p.substr(0, s);
@@ -121,7 +122,7 @@ int make_temporary(const std::string& dir, const std::string& name, std::string&
 }
 
 std::string name_in_folder(const std::string& path) {
-    const std::size_t s = path.find_last_of('/');
+    const std::size_t s = path.find_last_of(kFolderSeparators);
     return s == std::string::npos ? path : path.substr(s + 1);
 }
 
@@ -214,7 +215,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     }
 
     const std::string dir = folder_of(path);
-    const std::size_t s = path.find_last_of('/');
+    const std::size_t s = path.find_last_of(kFolderSeparators);
     const std::string name = s == std::string::npos ? path : path.substr(s + 1);
     const TerminationHeld deferred;  // until the temporary file is renamed or removed
     std::string tmpname;
@@ -301,7 +302,7 @@ BackupWrite write_backup(const std::string& path, std::string_view bytes, FileUs
 }
 
 std::string numbered_output_name(const std::string& path, int n) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(kFolderSeparators);
     const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.find_last_of('.');
     const std::string num = "_" + std::to_string(n);

@@ -22,7 +22,7 @@ TEST(KitOnDisplay, ScriptStepWaitsForARedisplayAskedDuringADraw) {
     if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey t\nclose\n");
-    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
+    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt"));
 
     constexpr int kChain = 10;
     kit::FltkKit k;
@@ -58,7 +58,7 @@ TEST(KitOnDisplay, ScriptPaceCountsFromTheEndOfTheStep) {
     if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey a\nkey b\nkey c\nclose\n");
-    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
+    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt"));
 
     using Clock = std::chrono::steady_clock;
     kit::FltkKit k;

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/file_account.hpp"
-#include <sys/stat.h>
 
 #include "foundation/map_hooks.hpp"
 #include "fixtures/ftr_writer.hpp"
@@ -668,10 +667,11 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
 }
 
 TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     // A read-only file: refused with the message, left as it was.
     rg_test::write_file(path("ro.igc"), "keep");
-    ASSERT_EQ(::chmod(path("ro.igc").c_str(), 0444), 0);
+    fs::permissions(path("ro.igc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(write_igc(path("ro.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
     EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
     ASSERT_EQ(notices().size(), 1u);
@@ -680,16 +680,15 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     // pointed at stays as it was, with its mode.
     fs::create_directory(path("store"));
     rg_test::write_file(path("store") / "t.igc", "old");
-    ASSERT_EQ(::chmod((path("store") / "t.igc").c_str(), 0640), 0);
-    fs::create_symlink("store/t.igc", path("link.igc"));
+    fs::permissions(path("store") / "t.igc", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms mode = fs::status(path("store") / "t.igc").permissions();
+    rg_test::make_symlink("store/t.igc", path("link.igc"));
     EXPECT_EQ(write_igc(path("link.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 1);
     EXPECT_FALSE(fs::is_symlink(path("link.igc")));
     const std::string text = rg_test::read_file(path("link.igc"));
     EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
     EXPECT_EQ(rg_test::read_file(path("store") / "t.igc"), "old");
-    struct stat st {};
-    ASSERT_EQ(::stat((path("store") / "t.igc").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(fs::status(path("store") / "t.igc").permissions(), mode);
     EXPECT_EQ(hidden_files(), 0);
 }
 
@@ -719,8 +718,8 @@ protected:
     // Runs write_mod_igc with a scripted answer; the dialog log's lines.
     std::vector<std::string> run(const std::string& answer) {
         rg_test::write_file(path("script.txt"), answer + "\n");
-        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", path("script.txt").c_str());
-        ScopedEnv log("RANGEGUARD_DIALOG_LOG", path("dialogs.log").c_str());
+        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", path("script.txt"));
+        ScopedEnv log("RANGEGUARD_DIALOG_LOG", path("dialogs.log"));
         ScopedEnv lang("LC_ALL", "C");
         ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
         reset_dialog_script();

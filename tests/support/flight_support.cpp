@@ -56,15 +56,3 @@ void read_ftr_fixes_into(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, boo
 }
 
 }  // namespace rg_test
-
-#include "app/open_file.hpp"
-
-namespace rg_test {
-
-LoadResult open_flight(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& wind) {
-    LoadResult r = open_file(file, out, kept, wind);
-    flight() = r.flight;
-    return r;
-}
-
-}  // namespace rg_test
