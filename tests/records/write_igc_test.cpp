@@ -767,12 +767,22 @@ TEST_F(SaveModifiedIgc, ACancelledDialogWritesNothing) {
 // ---------------------------------------------------------------------------------------------
 // Other software reads the written file
 
+// gpsbabel where its package puts it: Debian's, or GPSBabel's own installer on Windows (a program of the
+// build machine is no Windows program, even where Wine would start it).
+#ifdef _WIN32
+const fs::path kGpsbabel = "C:/Program Files/GPSBabel/gpsbabel.exe";
+const char* const kGpsbabelAbsent = "gpsbabel is not installed (GPSBabel for Windows, C:\\Program Files\\GPSBabel)";
+#else
+const fs::path kGpsbabel = "/usr/bin/gpsbabel";
+const char* const kGpsbabelAbsent = "gpsbabel is not installed (Debian package gpsbabel)";
+#endif
+
 // Track points (latitude, longitude) of the pressure-altitude track that gpsbabel reads from an IGC
 // file; false when gpsbabel is not installed.
 bool gpsbabel_track(const fs::path& igc, std::vector<std::pair<double, double>>& pts, std::string& why) {
-    const fs::path exe = "/usr/bin/gpsbabel";
+    const fs::path exe = kGpsbabel;
     if (!fs::exists(exe)) {
-        why = "gpsbabel is not installed (Debian package gpsbabel)";
+        why = kGpsbabelAbsent;
         return false;
     }
     std::string out;
@@ -797,9 +807,9 @@ bool gpsbabel_track(const fs::path& igc, std::vector<std::pair<double, double>>&
 // The task gpsbabel reads from a file's C records: each point's role (TAKEOFF, START, TURN01, ...,
 // FINISH, LANDING) and name, in order.
 bool gpsbabel_task(const fs::path& igc, std::vector<std::string>& points, std::string& why) {
-    const fs::path exe = "/usr/bin/gpsbabel";
+    const fs::path exe = kGpsbabel;
     if (!fs::exists(exe)) {
-        why = "gpsbabel is not installed (Debian package gpsbabel)";
+        why = kGpsbabelAbsent;
         return false;
     }
     std::string out;
@@ -945,7 +955,7 @@ constexpr double kUnit = 1.0 / 60000.0 + 2e-6;
 
 TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
     RG_REQUIRE_DATA();
-    const bool have_gpsbabel = fs::exists("/usr/bin/gpsbabel");
+    const bool have_gpsbabel = fs::exists(kGpsbabel);
     for (const char* name : {"01lz1hq1.igc", "0asljd01.igc", "20150509.igc", "27GLQKF3.igc", "2ALGB9D1.IGC",
                              "DEMO.IGC", "lad_lod_extensions.igc", "outlanding_race_task.igc"}) {
         SCOPED_TRACE(name);
@@ -1010,7 +1020,7 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
             ASSERT_NEAR(pts[k].first, src.pp(1, static_cast<int>(k) + 1), kUnit) << k;
         }
     }
-    if (!have_gpsbabel) GTEST_SKIP() << "gpsbabel is not installed (Debian package gpsbabel): read back by our reader only";
+    if (!have_gpsbabel) GTEST_SKIP() << kGpsbabelAbsent << ": read back by our reader only";
 }
 
 // A track read as the loader reads it into the flight array (rows 0..4), with the start time.
