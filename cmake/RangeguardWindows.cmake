@@ -9,11 +9,18 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${RG_WINE_RUN})
 
 # The test programs that do not build for Windows yet, each with its reason, are named in
 # tools/windows_pending.txt (lines "test_<folder>  reason"); tools/windows_ci.sh reads the same file.
+# A line "test_<folder>:<file>  reason" leaves one source of a folder's tests out of its program.
 file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines REGEX "^test_[a-z_]+[ \t]")
 set(RG_WINDOWS_PENDING_TESTS)
 foreach(line ${rg_pending_lines})
   string(REGEX MATCH "^test_[a-z_]+" name "${line}")
   list(APPEND RG_WINDOWS_PENDING_TESTS ${name})
+endforeach()
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines REGEX "^test_[a-z_]+:[^ \t]+")
+set(RG_WINDOWS_PENDING_TEST_FILES)
+foreach(line ${rg_pending_lines})
+  string(REGEX MATCH "^test_([a-z_]+):([^ \t]+)" name "${line}")
+  list(APPEND RG_WINDOWS_PENDING_TEST_FILES ${PROJECT_SOURCE_DIR}/tests/${CMAKE_MATCH_1}/${CMAKE_MATCH_2})
 endforeach()
 
 if(RANGEGUARD_TESTS)
@@ -36,11 +43,41 @@ if(RANGEGUARD_TESTS)
   endforeach()
   include(GoogleTest)
 
+  # The test support (tests/support, tests/fixtures) and the generators of the simulator's files it
+  # writes fixtures with. Driving X11 (x_server, xdo, the window programs) is left out: Windows has no X
+  # display. The support that runs or links the application (the program folder, the demo's stage and
+  # terrain, open_flight) comes in once the application builds for Windows.
+  if(NOT TARGET rg_generators)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tools/generators ${PROJECT_BINARY_DIR}/tools/generators)
+  endif()
+  file(GLOB rg_support_srcs CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/tests/support/*.cpp ${PROJECT_SOURCE_DIR}/tests/fixtures/*.cpp)
+  list(FILTER rg_support_srcs EXCLUDE REGEX "/(x_server|xdo|window_program)\\.cpp$")
+  set(rg_support_libs rg_check rg_reach rg_airspace rg_terrain rg_tasks rg_records rg_settings rg_foundation
+      rg_generators)
+  if(TARGET rg_app AND TARGET rg_demo)
+    list(APPEND rg_support_libs rg_app rg_demo)
+  else()
+    list(FILTER rg_support_srcs EXCLUDE REGEX "/(open_flight|program_folder|demo_stage|demo_terrain|check_flights)\\.cpp$")
+  endif()
+  add_library(rg_test_support STATIC ${rg_support_srcs})
+  # ws2_32: the loopback web server (foundation/platform/loopback.hpp).
+  target_link_libraries(rg_test_support PUBLIC ${rg_support_libs} ws2_32 GTest::gtest)
+  target_include_directories(rg_test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(rg_test_support PUBLIC
+    RG_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    RG_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    RG_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    RG_CMAKE_COMMAND="${CMAKE_COMMAND}")
+
   # One test program per folder, as on Linux (tests/CMakeLists.txt), with the libraries its tests
-  # call; those named in tools/windows_pending.txt are left out. A folder taken off that list names its
-  # libraries here (rg_windows_test_libs_<folder>: the folder's own and, once it builds for Windows, the
-  # test support), or the configure stops.
+  # call; those named in tools/windows_pending.txt are left out, and of the others the sources named
+  # there ("test_<folder>:<file>"). A folder taken off that list names its libraries here
+  # (rg_windows_test_libs_<folder>), or the configure stops.
   set(rg_windows_test_libs_shared rg_shared)
+  foreach(folder records airspace tasks terrain reach check settings foundation tools)
+    set(rg_windows_test_libs_${folder} rg_test_support)
+  endforeach()
   set(rg_windows_tests)
   foreach(folder shared foundation records tasks terrain airspace reach check settings app tools setup_programs fuzz)
     set(exe test_${folder})
@@ -51,6 +88,9 @@ if(RANGEGUARD_TESTS)
       message(FATAL_ERROR "${exe} is neither built for Windows nor named in tools/windows_pending.txt")
     endif()
     file(GLOB test_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(RG_WINDOWS_PENDING_TEST_FILES)
+      list(REMOVE_ITEM test_srcs ${RG_WINDOWS_PENDING_TEST_FILES})
+    endif()
     add_executable(${exe} ${test_srcs})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

@@ -320,6 +320,11 @@ bool is_windows_path(std::string_view path) {
 }
 
 std::string linux_path(std::string_view path) {
+#ifdef _WIN32
+    // On Windows a Windows path is the system's own: no Wine prefix stands between (even where the
+    // program runs under Wine, whose WINEPREFIX its environment holds).
+    return std::string(path);
+#endif
     std::string p(path);
     std::replace(p.begin(), p.end(), '\\', '/');
     if (has_drive(p)) {

@@ -102,7 +102,7 @@ bool is_windows_path(std::string_view path);
 // (wine_prefix() of foundation/platform/registry.hpp: $WINEPREFIX, else ~/.wine)
 // (its dosdevices/x: link followed, else drive_c for C:), and a path that does not exist with the
 // exact case is looked up component by component without regard to case (see find_path_nocase).
-// A trailing separator is kept. Linux paths only get the case lookup.
+// A trailing separator is kept. Linux paths only get the case lookup. On Windows: the path as it is.
 std::string linux_path(std::string_view path);
 // The path itself when it exists; otherwise each component that is missing is replaced by the one
 // entry of its folder that matches it without regard to case (ASCII letters; a Latin-1 name also

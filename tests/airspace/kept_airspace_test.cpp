@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "airspace/airspace.hpp"
 #include "foundation/map_hooks.hpp"
@@ -413,8 +411,7 @@ TEST_F(KeptAirspace, ChangedFileIsReadAgain) {
     as_frame::window(0.0f, 2.0f * kHalf, 0.0f, 2.0f * kHalf);
     const std::string body = square(10 * kKm, 10 * kKm, 20 * kKm);
     const auto set_time = [&](long seconds) {
-        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        ASSERT_TRUE(rg_test::set_modified_time(file, seconds));
     };
     const struct {
         const char* what;

@@ -583,23 +583,17 @@ TEST_F(ReadAirspace, HostileFiles) {
 // What is no airspace file is refused at once with the reason, as by the other readers: a FIFO is never
 // waited on, /dev/zero and a folder are never read, a sparse 2 GB file is refused by its size.
 TEST_F(ReadAirspace, WhatIsNoRegularFileIsRefusedAtOnce) {
-    ASSERT_TRUE(make_fifo((dir / "pipe.txt").string()));
-    {
-        std::FILE* f = std::fopen((dir / "huge.txt").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-    }
+    rg_test::write_file(dir / "huge.txt", "");
     std::filesystem::resize_file(dir / "huge.txt", std::uintmax_t{2} << 30);
     std::filesystem::create_directory(dir / "folder.txt");
     struct Case {
         std::string file;
         const char* why;
-    } const cases[] = {
-        {(dir / "pipe.txt").string(), "(not a regular file)"},
-        {"/dev/zero", "(not a regular file)"},
-        {(dir / "folder.txt").string(), "(it is a folder)"},
-        {(dir / "huge.txt").string(), "(larger than 512 MB)"},
     };
+    std::vector<Case> cases;
+    for (const std::string& f : rg_test::not_regular_files(dir / "pipe.txt").all()) cases.push_back({f, "(not a regular file)"});
+    cases.push_back({(dir / "folder.txt").string(), "(it is a folder)"});
+    cases.push_back({(dir / "huge.txt").string(), "(larger than 512 MB)"});
     std::size_t shown = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -611,7 +605,7 @@ TEST_F(ReadAirspace, WhatIsNoRegularFileIsRefusedAtOnce) {
         EXPECT_NE(boxes.back().find(std::string("Airspace file : error opening ") + c.why), std::string::npos)
             << boxes.back();
     }
-    EXPECT_EQ(cmndta001.nberr, 4);
+    EXPECT_EQ(cmndta001.nberr, static_cast<int32_t>(cases.size()));
 }
 
 // UTF-16 files (either byte order, with or without a byte-order mark) read as the same file in UTF-8.

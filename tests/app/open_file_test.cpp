@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -351,7 +352,7 @@ TEST(TerrainNeed, TheMessageNamesTheAreaTheRuleAsks) {
             EXPECT_FALSE(need.covered_by(la1, la2, lo1, lo2 - 0.01f));
             // The margins written: 30 km at 111 km a degree of latitude.
             const double mlat = 30.0 / 111.0;
-            const double mlon = mlat / std::cos((double(b.la1) + b.la2) / 2.0 * M_PI / 180.0);
+            const double mlon = mlat / std::cos((double(b.la1) + b.la2) / 2.0 * std::numbers::pi / 180.0);
             char margins[96];
             std::snprintf(margins, sizeof margins, french ? "(%.2f° de latitude, %.2f° de longitude)" : "(%.2f° of latitude, %.2f° of longitude)",
                           std::ceil(mlat * 100.0) / 100.0, std::ceil(mlon * 100.0) / 100.0);
@@ -527,7 +528,7 @@ protected:
     rg_test::ScopedEnv key_{"RANGEGUARD_KEY_CONSTANTS", "11,3,5"};
     rg_test::ScopedEnv forced_{"RANGEGUARD_DIALOGS", nullptr};
     const fs::path script_ = env_.path("script.txt");
-    rg_test::ScopedEnv script_env_{"RANGEGUARD_DIALOG_SCRIPT", script_.c_str()};
+    rg_test::ScopedEnv script_env_{"RANGEGUARD_DIALOG_SCRIPT", script_};
 };
 
 TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegrees) {

@@ -192,7 +192,7 @@ TEST_F(RunFiles, AnInputAtTheNameOfAFixedOutputIsKept) {
                 a[4] = o.at.string();
             } else if (input == "dialog script") {
                 content = save_report();
-                script = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", o.at.c_str());
+                script = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", o.at);
             } else if (input == "LA_select") {
                 // The fields of the demo by name, one a line.
                 content = "Home field\n";
@@ -242,7 +242,7 @@ TEST_F(RunFiles, TheReportsFolderRemovedDuringTheRunIsTold) {
             removed = true;
         }
     });
-    const rg_test::ScopedEnv server("RANGEGUARD_MAKER_SERVER", ("http://127.0.0.1:" + std::to_string(http.port())).c_str());
+    const rg_test::ScopedEnv server("RANGEGUARD_MAKER_SERVER", ("http://127.0.0.1:" + std::to_string(http.port())));
     std::string settings;
     for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings)))
         if (line.rfind("Auto L/D=", 0) != 0 && line.rfind("Auto_Update_Data=", 0) != 0 &&

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -224,7 +225,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
     // What a terrain must cover: 30 km on each side, 1/111 of a degree of latitude a kilometre, in
     // longitude that over the cosine of the middle latitude; bounds rounded outward, margins up.
     const double lat_margin = 30.0 / 111.0;
-    const double lon_margin = lat_margin / std::cos((la1 + la2) / 2.0 * M_PI / 180.0);
+    const double lon_margin = lat_margin / std::cos((la1 + la2) / 2.0 * std::numbers::pi / 180.0);
     const auto down = [](double v) { return std::floor(v * 100.0) / 100.0; };
     const auto up = [](double v) { return std::ceil(v * 100.0) / 100.0; };
     char margins[80];

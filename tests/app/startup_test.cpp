@@ -190,7 +190,7 @@ protected:
             env_.push_back(std::make_unique<rg_test::ScopedEnv>(v, nullptr));
         env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", "none"));
         env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", (dir_.path() / "wine").c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", (dir_.path() / "wine")));
     }
     void TearDown() override {
         env_.clear();
@@ -303,8 +303,8 @@ protected:
         // The child never waits on a dialog, never finds curl (no web at all) and sees an empty prefix.
         env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", "none"));
         env_.push_back(std::make_unique<rg_test::ScopedEnv>("DISPLAY", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", (dir_.path() / "wine").c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("PATH", (dir_.path() / "nobin")));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", (dir_.path() / "wine")));
         env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
         env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_ALL", nullptr));
         env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_MESSAGES", nullptr));
@@ -657,8 +657,8 @@ TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
         ::chmod(p.c_str(), 0777);
     }
     ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
-    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
-    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config);
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state);
     std::string out;
     EXPECT_EQ(run_unprivileged({}, &out), kNoDisplayStatus) << out;
     const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
@@ -709,8 +709,8 @@ TEST_F(Executable, InstalledCopyFindsItsDataFilesInShare) {
         ::chmod(p.c_str(), 0777);
     }
     for (const fs::path& p : {dir_.path() / "usr", usr / "bin", usr / "share", share}) ::chmod(p.c_str(), 0755);
-    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
-    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config);
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(251);

@@ -410,8 +410,8 @@ TEST_F(WindowLoad, DownloadThatGeneratesATerrainWritesItsMapImage) {
     dem.body = grid;
     srv.set("/API/globaldem", dem);
     const std::string base = "http://127.0.0.1:" + std::to_string(srv.port());
-    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", base.c_str());
-    rg_test::ScopedEnv service("RANGEGUARD_ELEVATION_SERVICE", base.c_str());
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", base);
+    rg_test::ScopedEnv service("RANGEGUARD_ELEVATION_SERVICE", base);
     rg_test::ScopedEnv constants("RANGEGUARD_KEY_CONSTANTS", "97,7,5");
 
     // A portable program whose map-area editor answers with the area and a terrain to generate.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -206,7 +207,7 @@ Reading read_rules(const FlightCase& s, const std::vector<Fix>& f, const std::ve
     const int n = int(f.size());
     const double finv = 1.0 / s.gr;
     // The wind vector points to where the wind comes from.
-    const double w = s.wind_kmh / 3.6, wd = s.wind_from_deg * M_PI / 180.0;
+    const double w = s.wind_kmh / 3.6, wd = s.wind_from_deg * std::numbers::pi / 180.0;
     const double wx = -w * std::sin(wd), wy = w * std::cos(wd);  // x grows westward
     auto factor = [&](double ux, double uy) {
         if (s.wind_kmh <= 0) return 1.0;

@@ -246,7 +246,7 @@ protected:
     }
     void answer(const std::string& script) {
         rg_test::write_file(env.path("script.txt"), script);
-        script_env_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", env.path("script.txt").c_str());
+        script_env_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", env.path("script.txt"));
         dialogs_env_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", "script");
         reset_dialog_script();
     }

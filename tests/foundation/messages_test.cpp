@@ -52,8 +52,8 @@ protected:
 
     TempDir dir;
     ScopedEnv forced{"RANGEGUARD_DIALOGS", nullptr};
-    ScopedEnv script_env{"RANGEGUARD_DIALOG_SCRIPT", (dir / "script.txt").c_str()};
-    ScopedEnv log_env{"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").c_str()};
+    ScopedEnv script_env{"RANGEGUARD_DIALOG_SCRIPT", (dir / "script.txt")};
+    ScopedEnv log_env{"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log")};
     RecordingMapHooks hooks;
     ScopedMapHooks hooks_in_place{&hooks};
     RecordingBeeper beeper;
@@ -367,9 +367,9 @@ TEST(MessagesProbe, ShowsAMessageThroughTheScriptedBackEnd) {
     TempDir dir;
     rg_test::write_file(dir / "script.txt", "button 2\n");
     ScopedEnv forced{"RANGEGUARD_DIALOGS", nullptr};
-    ScopedEnv s{"RANGEGUARD_DIALOG_SCRIPT", (dir / "script.txt").c_str()};
-    ScopedEnv l{"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").c_str()};
-    ScopedEnv g{"RGPROBE_LOG", (dir / "probe.log").c_str()};
+    ScopedEnv s{"RANGEGUARD_DIALOG_SCRIPT", (dir / "script.txt")};
+    ScopedEnv l{"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log")};
+    ScopedEnv g{"RGPROBE_LOG", (dir / "probe.log")};
     std::string out;
     ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "msg", "1", "Terrain not found/Check the folder"}, &out),
               0)

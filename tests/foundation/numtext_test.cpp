@@ -310,7 +310,7 @@ public:
             why_ = "no French locale is installed and localedef could not make one: " + out;
             return;
         }
-        env_ = std::make_unique<rg_test::ScopedEnv>("LOCPATH", dir_.path().c_str());
+        env_ = std::make_unique<rg_test::ScopedEnv>("LOCPATH", dir_.path());
         if (std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
             check();
             return;

@@ -39,7 +39,7 @@ std::string program_folder() {
 // A Wine prefix with a drive C: holding the simulator's folders in their own spelling of case.
 struct FakeWine {
     TempDir dir;
-    ScopedEnv prefix{"WINEPREFIX", (dir / "wine").c_str()};
+    ScopedEnv prefix{"WINEPREFIX", (dir / "wine")};
     fs::path drive_c = dir / "wine" / "drive_c";
     FakeWine() {
         fs::create_directories(drive_c / "Condor2" / "Landscapes" / "Slovenia3");
@@ -224,8 +224,8 @@ TEST(Paths, NamesFromOutsideInput) {
 
     TempDir d;
     ScopedEnv forced{"RANGEGUARD_DIALOGS", nullptr};
-    ScopedEnv script{"RANGEGUARD_DIALOG_SCRIPT", (d / "script.txt").c_str()};
-    ScopedEnv log{"RANGEGUARD_DIALOG_LOG", (d / "dialogs.log").c_str()};
+    ScopedEnv script{"RANGEGUARD_DIALOG_SCRIPT", (d / "script.txt")};
+    ScopedEnv log{"RANGEGUARD_DIALOG_LOG", (d / "dialogs.log")};
     rg_test::write_file(d / "script.txt", "");
     reset_dialog_script();
     reset_shared_state();
@@ -297,8 +297,8 @@ TEST(Paths, DeleteFileLeavesAReadOnlyFile) {
 TEST(Paths, WritableFolderCheck) {
     TempDir d;
     ScopedEnv forced{"RANGEGUARD_DIALOGS", nullptr};
-    ScopedEnv script{"RANGEGUARD_DIALOG_SCRIPT", (d / "script.txt").c_str()};
-    ScopedEnv log{"RANGEGUARD_DIALOG_LOG", (d / "dialogs.log").c_str()};
+    ScopedEnv script{"RANGEGUARD_DIALOG_SCRIPT", (d / "script.txt")};
+    ScopedEnv log{"RANGEGUARD_DIALOG_LOG", (d / "dialogs.log")};
     rg_test::write_file(d / "script.txt", "");
     reset_dialog_script();
     reset_shared_state();
@@ -402,7 +402,7 @@ TEST(ProgramFolders, APrefixBinWithItsShareFolderIsAnInstalledCopyWhoeverMayWrit
     ASSERT_TRUE(program_folder_writable());
     ScopedEnv s("XDG_STATE_HOME", nullptr);
     ScopedEnv d("XDG_DATA_HOME", nullptr);
-    ScopedEnv h("HOME", (dir / "home").c_str());
+    ScopedEnv h("HOME", (dir / "home"));
     EXPECT_EQ(program_copy_kind(), CopyKind::installed);
     EXPECT_EQ(state_file("Rangeguard.log"), (dir / "home" / ".local" / "state" / "rangeguard" / "Rangeguard.log").string());
     EXPECT_EQ(downloads_folder(), (dir / "home" / ".local" / "share" / "rangeguard").string() + "/");
@@ -422,8 +422,8 @@ TEST(ProgramFolders, InstalledCopyUsesTheUsersStateAndDataFolders) {
     ::chmod(bin.c_str(), 0555);
     cmndta000.app_path = bin.string() + "/";
     {
-        ScopedEnv s("XDG_STATE_HOME", (dir / "state").c_str());
-        ScopedEnv d("XDG_DATA_HOME", (dir / "data").c_str());
+        ScopedEnv s("XDG_STATE_HOME", (dir / "state"));
+        ScopedEnv d("XDG_DATA_HOME", (dir / "data"));
         EXPECT_EQ(rg_test::as_unprivileged_user([&] {
                       if (program_folder_writable()) return 1;
                       if (state_folder() != (dir / "state" / "rangeguard").string() + "/") return 2;
@@ -436,7 +436,7 @@ TEST(ProgramFolders, InstalledCopyUsesTheUsersStateAndDataFolders) {
     // Without the variables (or with a relative one): below the home folder.
     ScopedEnv s("XDG_STATE_HOME", "relative/state");
     ScopedEnv d("XDG_DATA_HOME", nullptr);
-    ScopedEnv h("HOME", home.c_str());
+    ScopedEnv h("HOME", home);
     EXPECT_EQ(rg_test::as_unprivileged_user([&] {
                   if (state_folder() != (home / ".local" / "state" / "rangeguard").string() + "/") return 1;
                   if (downloads_folder() != (home / ".local" / "share" / "rangeguard").string() + "/") return 2;

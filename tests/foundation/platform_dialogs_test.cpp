@@ -132,8 +132,8 @@ TEST(DialogScript, OutOfStepScriptEndsTheRunNamingTheDialog) {
     for (const auto& c : cases) {
         TempDir dir;
         rg_test::write_file(dir / "script.txt", c.script);
-        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", (dir / "script.txt").c_str());
-        ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").c_str());
+        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", (dir / "script.txt"));
+        ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log"));
         std::string out;
         EXPECT_EQ(probe(c.args, &out), 70) << c.script;
         EXPECT_NE(out.find(c.said), std::string::npos) << out;
@@ -143,7 +143,7 @@ TEST(DialogScript, OutOfStepScriptEndsTheRunNamingTheDialog) {
 
 TEST(DialogScript, MissingScriptFileIsNamed) {
     TempDir dir;
-    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", (dir / "absent.txt").c_str());
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", (dir / "absent.txt"));
     std::string out;
     EXPECT_EQ(probe({"dialog", "input", "Name", "Your name", ""}, &out), 70);
     EXPECT_NE(out.find("cannot read the script file the input dialog \"Name\""), std::string::npos) << out;
@@ -269,7 +269,7 @@ TEST(DialogNone, NeverWaits) {
     EXPECT_EQ(out, "none\n");
 
     TempDir dir;
-    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
+    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log"));
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(probe({"dialog", "box", "5", "Q", "Stop?"}, &out), 0);
     EXPECT_EQ(lines_of(out).back(), "0");
@@ -296,7 +296,7 @@ TEST(DialogChoice, ScriptWinsAndHandChoiceIsHonoured) {
     TempDir dir;
     ScopedEnv forced("RANGEGUARD_DIALOGS", "console");
     {
-        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", (dir / "s.txt").c_str());
+        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", (dir / "s.txt"));
         EXPECT_EQ(dialog_backend_name(), "script");
     }
     ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
@@ -351,7 +351,7 @@ TEST(DialogConsole, ReadsOneLinePerDialog) {
     ScopedEnv forced("RANGEGUARD_DIALOGS", "console");
     ScopedEnv lang("LC_ALL", "C");
     TempDir dir;
-    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
+    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log"));
     ConsoleInput in(
         "maybe\n"                       // not an answer: asked again
         "n\n"                           // yes/no/cancel: no -> 2
@@ -459,7 +459,7 @@ TEST(DialogZenity, TextsReachZenityLiterallyAndAnswersAreMapped) {
 
 TEST(DialogZenity, MissingZenityFallsBackToTheTerminalBackEnd) {
     TempDir dir;
-    ScopedEnv p("PATH", dir.path().c_str());  // no zenity there
+    ScopedEnv p("PATH", dir.path());  // no zenity there
     ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
     ScopedEnv forced("RANGEGUARD_DIALOGS", "zenity");
     ConsoleInput in("");  // not a terminal: the none back-end answers

@@ -100,9 +100,10 @@ TEST(WindowsCommandLine, EveryArgumentComesBackAsGiven) {
 }
 
 TEST(PlatformFiles, ALinkIsNeverFollowedWhereItMayNotBe) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     TempDir dir;
     put(dir / "target.txt", "kept");
-    fs::create_symlink(dir / "target.txt", dir / "link.txt");
+    rg_test::make_symlink(dir / "target.txt", dir / "link.txt");
     const std::string link = (dir / "link.txt").string();
 
     OpenFlags write_as_is;
@@ -159,9 +160,10 @@ TEST(PlatformFiles, ANameIsTakenOnlyWhileFree) {
 }
 
 TEST(PlatformFiles, AHeldFolderReachesItsEntriesButNoLinkOnTheWay) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     TempDir dir;
     fs::create_directory(dir / "real");
-    fs::create_directory_symlink(dir / "real", dir / "linked");
+    rg_test::make_symlink(dir / "real", dir / "linked", true);
     errno = 0;
     HeldFolder through_link = hold_folder((dir / "linked").string());
     EXPECT_FALSE(through_link.open());

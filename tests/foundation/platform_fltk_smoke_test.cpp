@@ -96,7 +96,7 @@ TEST(FltkDialogs, MessageBoxIsShownAndAnswered) {
     ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
-    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
+    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log"));
     EXPECT_FALSE(fltk_display_open());  // nothing has touched FLTK yet
     ASSERT_EQ(dialog_backend_name(), "fltk");
     EXPECT_TRUE(fltk_display_open());
@@ -127,7 +127,7 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
-    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
+    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log"));
     struct Case {
         std::vector<std::string> args;  // rgprobe's
         const char* answer;

@@ -126,7 +126,7 @@ TEST(Registry, MissingKeyOrValueFailsWithABlankValue) {
 TEST(Registry, NoPrefixOrNoFileMeansNothingIsInstalled) {
     TempDir home;
     ScopedEnv prefix("WINEPREFIX", nullptr);
-    ScopedEnv h("HOME", home.path().c_str());
+    ScopedEnv h("HOME", home.path());
     EXPECT_EQ(wine_prefix(), home.path().string() + "/.wine");
     EXPECT_EQ(read("SOFTWARE\\Condor3\\", "InstallDir").status, kRegNotFound);
     std::filesystem::create_directories(home / ".wine");

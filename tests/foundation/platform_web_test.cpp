@@ -2,19 +2,20 @@
 // (an HTTP status, a redirect loop, an unreachable server, a time-out, the size bound, a scheme that is
 // not http), what a good answer gives (its body, its date or none, the condition on a date), and the
 // download library opened by name: a library that is missing, or that is not libcurl, is a reason
-// naming it, never a crash.
+// naming it, never a crash. On Windows the same requests go through WinHTTP, a part of the system that
+// is never missing.
 #include "foundation/platform/web.hpp"
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/platform/files.hpp"
+#include "foundation/platform/loopback.hpp"
+#include "foundation/platform/system.hpp"
 #include "support/loopback_http.hpp"
 #include "support/test_support.hpp"
 
@@ -22,30 +23,29 @@ namespace {
 
 constexpr const char* kJune2024 = "Tue, 04 Jun 2024 16:05:09 GMT";
 constexpr int64_t kJune2024Seconds = 1717517109;
+// The status a redirect loop ends with: libcurl gives the last answer's (302); WinHTTP gives none.
+#ifdef _WIN32
+constexpr long kLoopCode = 0;
+#else
+constexpr long kLoopCode = 302;
+#endif
 
 // A loopback port that takes connections (the kernel completes them) but never answers.
 class SilentServer {
 public:
     SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
+        int port = 0;
+        fd_ = bind_loopback(&port);
+        if (fd_ != kNoSocket && listen_loopback(fd_, 8)) port_ = port;
     }
-    ~SilentServer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~SilentServer() { close_loopback(fd_); }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int port() const { return port_; }
 
 private:
-    int fd_ = -1;
+    LoopbackSocket fd_ = kNoSocket;
     int port_ = 0;
 };
 
@@ -75,7 +75,8 @@ protected:
     WebResult get(const std::string& url, std::string* body = nullptr, int64_t max_bytes = -1, int max_time_s = 20,
                   int64_t since = -1) {
         const std::string file = (dir_.path() / "body").string();
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd = open_descriptor(file, OpenFlags{FileAccess::write, FileCreate::truncate, true, false, true, 0600});
+        EXPECT_GE(fd, 0) << file;
         WebRequest req;
         req.url = url;
         req.out_fd = fd;
@@ -84,7 +85,7 @@ protected:
         req.connect_timeout_s = std::min(3, max_time_s);
         req.if_modified_since = since;
         const WebResult r = web_request(req);
-        ::close(fd);
+        close_descriptor(fd);
         if (body) *body = rg_test::read_file(file);
         return r;
     }
@@ -95,8 +96,6 @@ protected:
 
 // Every way a request fails comes back as its cause, with the words a user is told, in both languages.
 TEST_F(WebRequests, EachFailureComesBackWithItsCause) {
-    SilentServer silent;
-    ASSERT_GT(silent.port(), 0);
     struct Case {
         const char* what;
         std::string url;
@@ -110,12 +109,10 @@ TEST_F(WebRequests, EachFailureComesBackWithItsCause) {
     } cases[] = {
         {"missing on the server", http_.url("/missing.cup"), -1, 20, WebStatus::http_error, WebFailure::http_status, 404,
          "the server answered HTTP 404", "le serveur a répondu HTTP 404"},
-        {"redirect loop", http_.url("/loop-a"), -1, 20, WebStatus::failed, WebFailure::redirect_loop, 302,
+        {"redirect loop", http_.url("/loop-a"), -1, 20, WebStatus::failed, WebFailure::redirect_loop, kLoopCode,
          "too many redirects (a redirect loop)", "trop de redirections (une boucle de redirections)"},
         {"nothing listens", "http://127.0.0.1:" + std::to_string(closed_port()) + "/x.cup", -1, 20, WebStatus::failed,
          WebFailure::unreachable, 0, "the server cannot be reached", "le serveur est injoignable"},
-        {"no answer in time", silent.url("/x.cup"), -1, 1, WebStatus::failed, WebFailure::timed_out, 0,
-         "no complete answer in time", "pas de réponse complète à temps"},
         {"larger than the bound", http_.url("/big.txt"), 1000, 20, WebStatus::failed, WebFailure::too_large, 200,
          "the answer is larger than allowed", "la réponse dépasse la taille permise"},
     };
@@ -135,6 +132,26 @@ TEST_F(WebRequests, EachFailureComesBackWithItsCause) {
     const auto reqs = http_.requests();
     EXPECT_EQ(std::count(reqs.begin(), reqs.end(), "GET /loop-a") + std::count(reqs.begin(), reqs.end(), "GET /loop-b"),
               11);
+}
+
+// A server that takes the connection and never answers: the request ends at its time bound.
+TEST_F(WebRequests, NoAnswerInTimeIsATimeOut) {
+    if (const char* wine = std::getenv("RANGEGUARD_UNDER_WINE"); wine && *wine)
+        GTEST_SKIP() << "Wine's WinHTTP (" << wine << ") keeps no time-out against a server that takes the "
+                     << "connection and never answers: the request waits without end";
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    std::string body;
+    const auto t0 = std::chrono::steady_clock::now();
+    const WebResult r = get(silent.url("/x.cup"), &body, -1, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, WebStatus::failed);
+    EXPECT_EQ(r.failure, WebFailure::timed_out);
+    EXPECT_EQ(r.http_code, 0);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(web_failure_text(r, false), "no complete answer in time");
+    EXPECT_EQ(web_failure_text(r, true), "pas de réponse complète à temps");
+    EXPECT_TRUE(body.empty());
 }
 
 TEST_F(WebRequests, GoodAnswersGiveTheirBodyAndDate) {
@@ -202,6 +219,30 @@ TEST_F(WebRequests, OnlyHttpAndHttps) {
     for (const std::string& line : http_.requests()) EXPECT_NE(line, "GET /fields.cup") << "http refused before any request";
 }
 
+#ifdef _WIN32
+// On Windows the requests go through WinHTTP, a part of the system: no library is looked for.
+TEST(WebLibraryLoad, StandardLibraryIsWinHttp) {
+    const WebLibrary& lib = WebLibrary::standard();
+    EXPECT_TRUE(lib.loaded());
+    EXPECT_EQ(lib.name(), "winhttp.dll");
+    EXPECT_EQ(lib.why_not(), "");
+    EXPECT_EQ(WebLibrary::standard_names(), (std::vector<std::string>{"winhttp.dll"}));
+}
+
+// Names of libraries that Windows lacks stop nothing there: WinHTTP serves the requests.
+TEST(WebLibraryLoad, NamedLibrariesServeThroughWinHttp) {
+    LoopbackHttp http;
+    ASSERT_GT(http.port(), 0);
+    const WebLibrary lib({"libcurl-not-installed.so.4", "libm.so.6"});
+    EXPECT_TRUE(lib.loaded());
+    WebRequest req;
+    req.url = http.url("/x.cup");
+    const WebResult r = lib.request(req);
+    EXPECT_EQ(r.http_code, 404);
+    EXPECT_EQ(r.failure, WebFailure::http_status);
+    EXPECT_EQ(http.requests(), (std::vector<std::string>{"GET /x.cup"}));
+}
+#else
 // The program's library is opened by its Debian names at the first request.
 TEST(WebLibraryLoad, StandardLibraryIsLibcurl) {
     const WebLibrary& lib = WebLibrary::standard();
@@ -251,5 +292,6 @@ TEST(WebLibraryLoad, MissingOrWrongLibraryIsAReasonNotACrash) {
     req.url = http.url("/x.cup");
     EXPECT_EQ(again.request(req).http_code, 404);
 }
+#endif
 
 }  // namespace

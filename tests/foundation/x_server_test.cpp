@@ -95,7 +95,7 @@ TEST(XServerKept, AServerThatResetsKeepsAHeldKeyWhileAConnectionIsKept) {
     if (const std::string why = missing_tools(); !why.empty()) GTEST_SKIP() << why;
     ResettingServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    rg_test::ScopedEnv display("DISPLAY", server.display().c_str());
+    rg_test::ScopedEnv display("DISPLAY", server.display());
     rg_test::ScopedEnv no_auth("XAUTHORITY", "/dev/null");
     {
         rg_test::XServerKept kept;
@@ -121,7 +121,7 @@ TEST(XServerKept, AConnectionWaitsWhileTheServerResetsAndNotForAServerThatIsNotT
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     rg_test::ScopedEnv no_auth("XAUTHORITY", "/dev/null");
     {
-        rg_test::ScopedEnv display("DISPLAY", server.display().c_str());
+        rg_test::ScopedEnv display("DISPLAY", server.display());
         for (int i = 0; i < 100; ++i) {
             SCOPED_TRACE(i);
             const rg_test::XServerConnection c = rg_test::connect_x_server();

@@ -32,7 +32,7 @@ TEST(KitOnDisplay, ScriptStepWaitsForARedisplayAskedDuringADraw) {
     if (!has_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey t\nclose\n");
-    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
+    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt"));
 
     constexpr int kChain = 10;
     const std::unique_ptr<kit::Kit> display_kit = kit::make_display_kit();
@@ -68,7 +68,7 @@ TEST(KitOnDisplay, ScriptPaceCountsFromTheEndOfTheStep) {
     if (!has_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey a\nkey b\nkey c\nclose\n");
-    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
+    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt"));
 
     using Clock = std::chrono::steady_clock;
     const std::unique_ptr<kit::Kit> display_kit = kit::make_display_kit();

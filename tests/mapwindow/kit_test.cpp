@@ -132,7 +132,7 @@ TEST(Text, FacesAreLookedUpThroughFontconfig) {
     EXPECT_EQ(kit::fontconfig_font_file("DejaVu Sans", (dir / "fonts.conf").string()), (dir / "fonts" / "Elsewhere.ttf").string());
     {
         // The program's face names go through it: with that configuration in force, Arial is that face.
-        rg_test::ScopedEnv conf("FONTCONFIG_FILE", (dir / "fonts.conf").c_str());
+        rg_test::ScopedEnv conf("FONTCONFIG_FILE", (dir / "fonts.conf"));
         rg_test::ScopedEnv own("RANGEGUARD_FONT_DIR", nullptr);
         FcInitReinitialize();
         EXPECT_EQ(kit::find_font_file("arial.ttf"), (dir / "fonts" / "Elsewhere.ttf").string());
@@ -153,7 +153,7 @@ TEST(Text, MissingFaceIsNoCrash) {
     float c[4] = {0, 0, 0, 1};
     EXPECT_EQ(f.render("abc", 12, c).width, 0);
     EXPECT_EQ(kit::find_font_file("../etc/passwd"), "");
-    rg_test::ScopedEnv dir("RANGEGUARD_FONT_DIR", empty.path().c_str());
+    rg_test::ScopedEnv dir("RANGEGUARD_FONT_DIR", empty.path());
     rg_test::write_file(empty / "mine.ttf", "not a font");
     EXPECT_EQ(kit::find_font_file("mine.ttf"), (empty / "mine.ttf").string());
     EXPECT_FALSE(f.load(kit::find_font_file("mine.ttf")));

@@ -1,6 +1,7 @@
 // The latitude/longitude grid of a view: lines on their values, the step for the view's span, label
 // anchors on the visible terrain's left and bottom edges, clipping to the terrain.
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST_F(Grid, LinesLieOnTheirValuesAndCoverTheView) {
     const float vh = 30000.0f / 111000.0f;   // about 0.27 degree high
     EXPECT_NEAR(g.latmax - g.latmin, vh + 0.2, 0.02);
     EXPECT_DOUBLE_EQ(g.Dlat, mw::grid_step(g.latmax - g.latmin));
-    EXPECT_DOUBLE_EQ(g.Dlon, mw::grid_step(g.lonmax - g.lonmin, std::cos((g.latmin + g.latmax) / 2 * M_PI / 180)));
+    EXPECT_DOUBLE_EQ(g.Dlon, mw::grid_step(g.lonmax - g.lonmin, std::cos((g.latmin + g.latmax) / 2 * std::numbers::pi / 180)));
     EXPECT_DOUBLE_EQ(g.Dlat, 1.0 / 12);   // 0.47 degree: every 5 minutes
     // First line: the first multiple of the step in the range; lines up to the upper bound.
     EXPECT_GE(g.Lat0, g.latmin);

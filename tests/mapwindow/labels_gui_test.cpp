@@ -4,6 +4,7 @@
 // closes it; the parent computes the same scene without a display and checks the screenshot at the
 // pixels the rules give and by colour counts.
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,7 +63,7 @@ void set_up_scene(mw::MapWindow& w, const Scene& s) {
     w.store.mapy = rym;
     const int n = 200;
     for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
+        const double a = 2 * std::numbers::pi * i / n;
         w.store.pptrj[std::size_t(i)] = {36000.0f + 20.0f * float(i), rxm / 2 + 15000.0f * float(std::cos(a)),
                                      rym / 2 + 15000.0f * float(std::sin(a)), 1500, 500, 300, -200};
     }

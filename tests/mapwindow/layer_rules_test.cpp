@@ -1,6 +1,7 @@
 // Colour and text rules of the map layers, the barogram, the profile panel, the reach display and
 // the progress overlay; no display needed.
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST_F(Baro, GliderStateFromNeighbouringRows) {
     EXPECT_NEAR(w.input.VPla_mps, 5.0, 1e-4);
     EXPECT_NEAR(w.input.VPla, 18.0, 1e-3);
     EXPECT_NEAR(w.input.VzPla, 0.2, 1e-5);
-    EXPECT_NEAR(w.input.HdgPla, std::atan2(40.0, 30.0) * 180 / M_PI - 90, 1e-3);   // -36.87: turned right of north
+    EXPECT_NEAR(w.input.HdgPla, std::atan2(40.0, 30.0) * 180 / std::numbers::pi - 90, 1e-3);   // -36.87: turned right of north
     mw::update_baro_data(w, 3);   // last row: rows 2 and 3
     EXPECT_NEAR(w.input.VPla_mps, 5.0, 1e-4);
     EXPECT_EQ(w.input.ZPla, 1006);

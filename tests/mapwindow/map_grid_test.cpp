@@ -1,5 +1,6 @@
 // Grid steps, first lines and the labels' texts.
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(GridSteps, BySpan) {
     EXPECT_DOUBLE_EQ(mw::grid_step(2), 0.5);          // 30 minutes
     EXPECT_DOUBLE_EQ(mw::grid_step(5), 1);
     // Longitudes at 60 degrees: thresholds halved, 0.3 degree already gets 10 minutes.
-    EXPECT_DOUBLE_EQ(mw::grid_step(0.3, std::cos(60 * M_PI / 180)), 1.0 / 6);
+    EXPECT_DOUBLE_EQ(mw::grid_step(0.3, std::cos(60 * std::numbers::pi / 180)), 1.0 / 6);
 }
 
 TEST(GridSteps, FirstLineAndCount) {

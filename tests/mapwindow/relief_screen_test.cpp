@@ -97,7 +97,7 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
     ASSERT_EQ(w.background.ShadingDone, 1);
 
     rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 100\nwait-idle\nscreenshot kit.png\nsyskey F8\nwait-idle\nsyskey F8\nwait-idle\nclose\n");
-    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
+    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt"));
     std::vector<int> shots;
     {
         kit::FltkKit k;
@@ -180,7 +180,7 @@ TEST(OverlayOnScreen, BarAndLineOverTheSplashScreen) {
     w.layout.AppPath = dir.path().string();  // no splash image here: the splash screen is white
     w.run.overlay = {};
     rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 100\nwait-idle\nscreenshot kit.png\nclose\n");
-    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
+    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt"));
     {
         kit::FltkKit k;
         kit::set_current(&k);

@@ -4,6 +4,7 @@
 // the link array's size.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -468,7 +469,7 @@ TEST_F(ReachParts, RadialOutlineOnFlatGround) {
         EXPECT_LE((*out)(3, k), 150.0f);
         EXPECT_GT((*out)(3, k), 150.0f - 4.5f);
     }
-    EXPECT_NEAR((*out)(4, 361), 2.0f * float(M_PI), 1e-3f);
+    EXPECT_NEAR((*out)(4, 361), 2.0f * float(std::numbers::pi), 1e-3f);
     EXPECT_NEAR((*out)(1, 361), (*out)(1, 1), 2.0f);
     EXPECT_NEAR((*out)(2, 361), (*out)(2, 1), 2.0f);
     // At most sfty_g above the ground: every ray stays at the glider.

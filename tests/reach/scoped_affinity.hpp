@@ -3,33 +3,17 @@
 // thread a pass is given takes part with a fixed share, however busy the machine.
 #pragma once
 
-#include <sched.h>
-
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/platform/affinity.hpp"
 #include "foundation/threads.hpp"
 
 namespace rg_test {
 
 // The CPUs the calling thread may run on, in increasing order.
-inline std::vector<int> my_cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &set)) cpus.push_back(c);
-    return cpus;
-}
-
-inline cpu_set_t cpu_set_of(const std::vector<int>& cpus) {
-    cpu_set_t s;
-    CPU_ZERO(&s);
-    for (int c : cpus) CPU_SET(c, &s);
-    return s;
-}
+inline std::vector<int> my_cpus() { return thread_processors(); }
 
 // The first `n` CPUs of the calling thread (all when it has fewer).
 inline std::vector<int> first_cpus(std::size_t n) {
@@ -67,17 +51,14 @@ public:
             const int32_t all = thread_count(32);
             parallel_for(all, all, 1, AfterPass::sleep, [](int64_t, int32_t) {});
         }
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        const cpu_set_t s = cpu_set_of(cpus);
-        EXPECT_EQ(sched_setaffinity(0, sizeof s, &s), 0);
+        EXPECT_TRUE(set_thread_processors(cpus));
     }
-    ~ScopedAffinity() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    ~ScopedAffinity() { set_thread_processors(saved_); }
     ScopedAffinity(const ScopedAffinity&) = delete;
     ScopedAffinity& operator=(const ScopedAffinity&) = delete;
 
 private:
-    cpu_set_t saved_;
+    std::vector<int> saved_ = thread_processors();
 };
 
 }  // namespace rg_test

@@ -36,7 +36,7 @@ protected:
                  {"WINEPREFIX", files_.wine_prefix.string()},
                  {"LANG", "C"},
                  {"RANGEGUARD_DIALOG_SCRIPT", (dir_.path() / "answers.txt").string()}})
-            env_.push_back(std::make_unique<rg_test::ScopedEnv>(k, v.c_str()));
+            env_.push_back(std::make_unique<rg_test::ScopedEnv>(k, v));
         for (const char* k : {"RANGEGUARD_DIALOGS", "DISPLAY", "LC_ALL", "LC_MESSAGES", "RANGEGUARD_DIALOG_LOG"})
             env_.push_back(std::make_unique<rg_test::ScopedEnv>(k, nullptr));
     }

@@ -657,8 +657,7 @@ TEST_F(ReadFtr, DamagedDisabledAirspaceTableIsToldInOneSummary) {
 
 // A FIFO or a device named like a track is refused at once, never waited on or read without end.
 TEST_F(ReadFtr, OnlyRegularFilesAreRead) {
-    ASSERT_TRUE(make_fifo(env.path("pipe.ftr").string()));
-    for (const std::string& f : {env.path("pipe.ftr").string(), std::string("/dev/zero")}) {
+    for (const std::string& f : rg_test::not_regular_files(env.path("pipe.ftr")).all()) {
         SCOPED_TRACE(f);
         int32_t npts = -1;
         OpenFtrTrack ftr;

@@ -284,11 +284,7 @@ TEST_F(ReadIgc, ArrayOfTheCallerlessReadHoldsExactlyTheFixesRead) {
 
 // A sparse file of 2 GB is refused by its size before any array or buffer is sized from it.
 TEST_F(ReadIgc, HugeFileRefusedBeforeAnythingIsAllocated) {
-    {
-        std::FILE* f = std::fopen(env.path("huge.igc").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-    }
+    rg_test::write_file(env.path("huge.igc"), "");
     std::filesystem::resize_file(env.path("huge.igc"), std::uintmax_t{2} << 30);
     FArray<float, 2> ppp;
     int32_t nrec = -1, nhdr = -1;
@@ -453,22 +449,22 @@ TEST_F(ReadIgc, FileWithoutAFlightIsReported) {
     write_file(env.path("binary.igc"), binary);
     write_file(env.path("text.igc"), "Dear pilot,\nBring the barograph back by Monday, please.\nBob\n");
     write_file(env.path("empty.igc"), "");
-    ASSERT_TRUE(make_fifo(env.path("pipe.igc").string()));
     struct Case {
-        const char* file;
-        const char* said;
-    } cases[] = {
-        {"none.igc", "none.igc\nCannot read the file: No such file or directory"},
-        {"empty.igc", "empty.igc\nNot a usable IGC file"},
-        {"binary.igc", "binary.igc\nNot a usable IGC file"},
-        {"text.igc", "text.igc\nNot a usable IGC file"},
-        {"pipe.igc", "pipe.igc\nCannot read the file: not a regular file"},
-        {"/dev/zero", "zero\nCannot read the file: not a regular file"},
+        std::filesystem::path file;
+        std::string said;
     };
+    std::vector<Case> cases = {
+        {env.path("none.igc"), "none.igc\nCannot read the file: No such file or directory"},
+        {env.path("empty.igc"), "empty.igc\nNot a usable IGC file"},
+        {env.path("binary.igc"), "binary.igc\nNot a usable IGC file"},
+        {env.path("text.igc"), "text.igc\nNot a usable IGC file"},
+    };
+    for (const std::string& f : rg_test::not_regular_files(env.path("pipe.igc")).all())
+        cases.push_back({f, std::filesystem::path(f).filename().string() + "\nCannot read the file: not a regular file"});
     std::size_t shown = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        Read r = read(c.file[0] == '/' ? std::filesystem::path(c.file) : env.path(c.file));
+        SCOPED_TRACE(c.file.string());
+        Read r = read(c.file);
         EXPECT_EQ(r.nrec, 0);
         ASSERT_EQ(env.notices().size(), ++shown);
         EXPECT_EQ(cmndta001.nberr, static_cast<int32_t>(shown));

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/file_account.hpp"
-#include <sys/stat.h>
 
 #include "foundation/map_hooks.hpp"
 #include "fixtures/ftr_writer.hpp"
@@ -671,10 +670,11 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
 }
 
 TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     // A read-only file: refused with the message, left as it was.
     rg_test::write_file(path("ro.igc"), "keep");
-    ASSERT_EQ(::chmod(path("ro.igc").c_str(), 0444), 0);
+    fs::permissions(path("ro.igc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(write_igc(path("ro.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
                         projection_in_force()), 0);
     EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
@@ -684,17 +684,16 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     // pointed at stays as it was, with its mode.
     fs::create_directory(path("store"));
     rg_test::write_file(path("store") / "t.igc", "old");
-    ASSERT_EQ(::chmod((path("store") / "t.igc").c_str(), 0640), 0);
-    fs::create_symlink("store/t.igc", path("link.igc"));
+    fs::permissions(path("store") / "t.igc", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms mode = fs::status(path("store") / "t.igc").permissions();
+    rg_test::make_symlink("store/t.igc", path("link.igc"));
     EXPECT_EQ(write_igc(path("link.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
                         projection_in_force()), 1);
     EXPECT_FALSE(fs::is_symlink(path("link.igc")));
     const std::string text = rg_test::read_file(path("link.igc"));
     EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
     EXPECT_EQ(rg_test::read_file(path("store") / "t.igc"), "old");
-    struct stat st {};
-    ASSERT_EQ(::stat((path("store") / "t.igc").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(fs::status(path("store") / "t.igc").permissions(), mode);
     EXPECT_EQ(hidden_files(), 0);
 }
 
@@ -725,8 +724,8 @@ protected:
     // Runs write_mod_igc with a scripted answer; the dialog log's lines.
     std::vector<std::string> run(const std::string& answer) {
         rg_test::write_file(path("script.txt"), answer + "\n");
-        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", path("script.txt").c_str());
-        ScopedEnv log("RANGEGUARD_DIALOG_LOG", path("dialogs.log").c_str());
+        ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", path("script.txt"));
+        ScopedEnv log("RANGEGUARD_DIALOG_LOG", path("dialogs.log"));
         ScopedEnv lang("LC_ALL", "C");
         ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
         reset_dialog_script();
@@ -774,12 +773,22 @@ TEST_F(SaveModifiedIgc, ACancelledDialogWritesNothing) {
 // ---------------------------------------------------------------------------------------------
 // Other software reads the written file
 
+// gpsbabel where its package puts it: Debian's, or GPSBabel's own installer on Windows (a program of the
+// build machine is no Windows program, even where Wine would start it).
+#ifdef _WIN32
+const fs::path kGpsbabel = "C:/Program Files/GPSBabel/gpsbabel.exe";
+const char* const kGpsbabelAbsent = "gpsbabel is not installed (GPSBabel for Windows, C:\\Program Files\\GPSBabel)";
+#else
+const fs::path kGpsbabel = "/usr/bin/gpsbabel";
+const char* const kGpsbabelAbsent = "gpsbabel is not installed (Debian package gpsbabel)";
+#endif
+
 // Track points (latitude, longitude) of the pressure-altitude track that gpsbabel reads from an IGC
 // file; false when gpsbabel is not installed.
 bool gpsbabel_track(const fs::path& igc, std::vector<std::pair<double, double>>& pts, std::string& why) {
-    const fs::path exe = "/usr/bin/gpsbabel";
+    const fs::path exe = kGpsbabel;
     if (!fs::exists(exe)) {
-        why = "gpsbabel is not installed (Debian package gpsbabel)";
+        why = kGpsbabelAbsent;
         return false;
     }
     std::string out;
@@ -804,9 +813,9 @@ bool gpsbabel_track(const fs::path& igc, std::vector<std::pair<double, double>>&
 // The task gpsbabel reads from a file's C records: each point's role (TAKEOFF, START, TURN01, ...,
 // FINISH, LANDING) and name, in order.
 bool gpsbabel_task(const fs::path& igc, std::vector<std::string>& points, std::string& why) {
-    const fs::path exe = "/usr/bin/gpsbabel";
+    const fs::path exe = kGpsbabel;
     if (!fs::exists(exe)) {
-        why = "gpsbabel is not installed (Debian package gpsbabel)";
+        why = kGpsbabelAbsent;
         return false;
     }
     std::string out;
@@ -952,7 +961,7 @@ constexpr double kUnit = 1.0 / 60000.0 + 2e-6;
 
 TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
     RG_REQUIRE_DATA();
-    const bool have_gpsbabel = fs::exists("/usr/bin/gpsbabel");
+    const bool have_gpsbabel = fs::exists(kGpsbabel);
     for (const char* name : {"01lz1hq1.igc", "0asljd01.igc", "20150509.igc", "27GLQKF3.igc", "2ALGB9D1.IGC",
                              "DEMO.IGC", "lad_lod_extensions.igc", "outlanding_race_task.igc"}) {
         SCOPED_TRACE(name);
@@ -1018,7 +1027,7 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
             ASSERT_NEAR(pts[k].first, src.pp(1, static_cast<int>(k) + 1), kUnit) << k;
         }
     }
-    if (!have_gpsbabel) GTEST_SKIP() << "gpsbabel is not installed (Debian package gpsbabel): read back by our reader only";
+    if (!have_gpsbabel) GTEST_SKIP() << kGpsbabelAbsent << ": read back by our reader only";
 }
 
 // A track read as the loader reads it into the flight array (rows 0..4), with the start time.

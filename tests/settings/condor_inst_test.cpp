@@ -25,7 +25,7 @@ protected:
         SettingsTest::SetUp();
         prefix_ = dir_.path() / "wine";
         fs::create_directories(prefix_ / "drive_c");
-        env_ = std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", prefix_.c_str());
+        env_ = std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", prefix_);
         registry_ = "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n";
     }
     // A registry key with string values.

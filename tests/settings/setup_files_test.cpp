@@ -261,7 +261,7 @@ TEST_F(Manual, MissingManualIsReportedByName) {
 TEST_F(Manual, ViewerThatCannotStartIsReported) {
     fs::create_directories(prog() + "Manual");
     rg_test::write_file(prog() + "Manual/Rangeguard_EN.html", "x");
-    rg_test::ScopedEnv no_path("PATH", (dir_.path() / "empty").c_str());
+    rg_test::ScopedEnv no_path("PATH", (dir_.path() / "empty"));
     display_manual();
     EXPECT_NE(box_texts().find("Could not open the user manual " + prog() + "Manual/Rangeguard_EN.html"),
               std::string::npos)

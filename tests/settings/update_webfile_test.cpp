@@ -384,7 +384,7 @@ TEST_F(WebUpdate, InstalledProgramRunFromAnUnwritableFolderDownloadsIntoTheDataF
     ::chmod((dir_.path() / "test.log").c_str(), 0666);
     ::chmod(prog().c_str(), 0555);
     ::chmod(work().c_str(), 0555);
-    rg_test::ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
+    rg_test::ScopedEnv xdg("XDG_DATA_HOME", data);
     const std::string fields = (data / "rangeguard" / web_copy_name(http_.url("/d/fields.cup"))).string();
     const std::string zones = (data / "rangeguard" / "Airspace" / web_copy_name(http_.url("/x/france.txt"))).string();
     const int st = rg_test::as_unprivileged_user([&] {

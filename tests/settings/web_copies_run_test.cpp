@@ -54,9 +54,9 @@ TEST_F(WebCopiesRun, InstalledProgramStartedFromAnUnwritableFolderDownloadsIntoT
     ::chmod(files_.igc.parent_path().c_str(), 0777);
     ::chmod(prog().c_str(), 0555);
     ::chmod(work().c_str(), 0555);
-    rg_test::ScopedEnv xdg_data("XDG_DATA_HOME", data.c_str());
-    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
-    rg_test::ScopedEnv xdg_config("XDG_CONFIG_HOME", out.c_str());
+    rg_test::ScopedEnv xdg_data("XDG_DATA_HOME", data);
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state);
+    rg_test::ScopedEnv xdg_config("XDG_CONFIG_HOME", out);
     const fs::path report = out / "report.csv";
     const int st = rg_test::as_unprivileged_user([&] {
         std::string text;
@@ -271,7 +271,7 @@ TEST_F(WebCopiesRun, PolarTableThatCannotServeIsATrailerLineAndStatus1) {
     LoopbackHttp http;
     ASSERT_GT(http.port(), 0);
     const std::string url = http.url("/Cartolux/Polars_data.txt");
-    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", http.url("").c_str());
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", http.url(""));
     const auto settings_with = [&](int update_days) {
         std::string settings;
         for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {

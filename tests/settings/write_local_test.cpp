@@ -260,14 +260,14 @@ TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
     ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
     const fs::path config = dir_.path() / "config";
-    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config);
     const int r = rg_test::as_unprivileged_user([&] {
         if (settings_folder() != config.string() + "/rangeguard/") return 1;
         if (wr_local_ini("Rangeguard.ini")) return 2;
         if (!fs::exists(config / "rangeguard" / "Rangeguard.ini") || fs::exists(prog() + "Rangeguard.ini")) return 3;
         // A relative XDG_CONFIG_HOME is ignored: ~/.config is taken.
         rg_test::ScopedEnv rel("XDG_CONFIG_HOME", "relative/dir");
-        rg_test::ScopedEnv home("HOME", (dir_.path() / "home").c_str());
+        rg_test::ScopedEnv home("HOME", (dir_.path() / "home"));
         return settings_folder() == (dir_.path() / "home" / ".config" / "rangeguard").string() + "/" ? 0 : 4;
     });
     EXPECT_EQ(r, 0);

@@ -60,8 +60,8 @@ protected:
         cmndta001.nauto_upd = 0;
         rguard01.cupfile(1) = "fields.cup";  // no web address: nothing to fetch on read-back
         as000c.aspfile = (work() / "air.txt").string();
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("STUB_ARGS", (dir_ / "args.txt").c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("STUB_GOT", (dir_ / "got.txt").c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("STUB_ARGS", (dir_ / "args.txt")));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("STUB_GOT", (dir_ / "got.txt")));
         set_prm_refresh([this] { ++refreshed_; });
     }
     void TearDown() override {
@@ -95,7 +95,7 @@ protected:
         fs::permissions(prog() / name, fs::perms::owner_all);
     }
     void env(const char* name, const std::string& value) {
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>(name, value.c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>(name, value));
     }
     std::vector<std::string> args() const {
         if (!fs::exists(dir_ / "args.txt")) return {};

@@ -304,8 +304,8 @@ TEST_F(RealEditorTest, HelpPrintsTheUsageAndExitsZero) {
 // rangeguard (its exchange file), the editor leaves the box to rangeguard.
 TEST_F(RealEditorTest, SetupProblemsOfAnEditorStartedAloneAreShownInABox) {
     rg_test::write_file(dir_ / "script.txt", "");
-    const rg_test::ScopedEnv scripted("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt").c_str());
-    const rg_test::ScopedEnv logged("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").c_str());
+    const rg_test::ScopedEnv scripted("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt"));
+    const rg_test::ScopedEnv logged("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log"));
     const std::string missing = (work() / "none.ini").string();
     EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + missing}), 32);
     rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
@@ -423,8 +423,8 @@ TEST_F(RealEditorTest, EveryFrontEndSaysWhatTheReaderSaysOfTheFile) {
         {"dialogs",
          [&] {
              rg_test::write_file(dir_ / "script.txt", "input\n");
-             const rg_test::ScopedEnv scripted("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt").c_str());
-             const rg_test::ScopedEnv logged("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").c_str());
+             const rg_test::ScopedEnv scripted("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt"));
+             const rg_test::ScopedEnv logged("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log"));
              fs::remove(dir_ / "dialogs.log");
              EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini}), 0);
              return dialog_log();

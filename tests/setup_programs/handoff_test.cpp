@@ -241,8 +241,8 @@ protected:
 TEST_F(LoadHandoff, NoDownloadRequestAfterAnEditorThatExitsWithoutAnArea) {
     LoopbackHttp srv;
     const std::string base = "http://127.0.0.1:" + std::to_string(srv.port());
-    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", base.c_str());
-    rg_test::ScopedEnv service("RANGEGUARD_ELEVATION_SERVICE", base.c_str());
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", base);
+    rg_test::ScopedEnv service("RANGEGUARD_ELEVATION_SERVICE", base);
     rg_test::ScopedEnv constants("RANGEGUARD_KEY_CONSTANTS", "97,7,5");
     const fs::path prog = env_.path("prog");
     fs::create_directories(prog);
@@ -251,7 +251,7 @@ TEST_F(LoadHandoff, NoDownloadRequestAfterAnEditorThatExitsWithoutAnArea) {
     // The download question answered yes by the run's dialog script.
     const fs::path script = env_.path("script.txt");
     rg_test::ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
-    rg_test::ScopedEnv script_env("RANGEGUARD_DIALOG_SCRIPT", script.c_str());
+    rg_test::ScopedEnv script_env("RANGEGUARD_DIALOG_SCRIPT", script);
 
     LoopbackHttp::Reply key;
     key.body = key_file("0123456789abcdeffedcba9876543210");

@@ -56,17 +56,3 @@ void read_ftr_fixes_into(OpenFtrTrack& ftr, FArray<float, 2>& pp5, int32_t& nrec
 }
 
 }  // namespace rg_test
-
-#include "app/open_file.hpp"
-#include "foundation/utm.hpp"
-
-namespace rg_test {
-
-LoadResult open_flight(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& wind) {
-    LoadResult r = open_file(file, out, kept, wind);
-    if (r.frame) utm_set(*r.frame);  // the frame records take the load's frame, as the map window's do
-    flight() = r.flight;
-    return r;
-}
-
-}  // namespace rg_test

@@ -1,50 +1,37 @@
 #include "support/loopback_http.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "foundation/platform/loopback.hpp"
 
 namespace {
 
-int bind_loopback(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-void send_all(int fd, const std::string& s) {
-    std::size_t off = 0;
-    while (off < s.size()) {
-        ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        off += static_cast<std::size_t>(n);
-    }
+// Days from 1970-01-01 to the date y-m-d of the Gregorian calendar.
+long long days_from_civil(long long y, int m, int d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
 }
 
 // An HTTP date ("Tue, 04 Jun 2024 16:05:09 GMT") in seconds since 1970; -1 when it is none.
 long long http_date(const std::string& text) {
-    std::tm tm{};
-    const char* end = ::strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S", &tm);
-    return end ? static_cast<long long>(::timegm(&tm)) : -1;
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char weekday[4] = {}, month[4] = {};
+    int day = 0, year = 0, h = 0, mi = 0, sec = 0;
+    if (std::sscanf(text.c_str(), "%3[A-Za-z], %d %3[A-Za-z] %d %d:%d:%d", weekday, &day, month, &year, &h, &mi,
+                    &sec) != 7)
+        return -1;
+    int m = 0;
+    while (m < 12 && std::strcmp(kMonths[m], month) != 0) ++m;
+    if (m == 12 || day < 1 || day > 31 || h > 23 || mi > 59 || sec > 60 || h < 0 || mi < 0 || sec < 0) return -1;
+    return days_from_civil(year, m + 1, day) * 86400 + h * 3600 + mi * 60 + sec;
 }
 
 // The value of a header line of a request head, its name matched without regard to case; "" when absent.
@@ -70,14 +57,14 @@ std::string header_value(const std::string& head, const std::string& name) {
 }  // namespace
 
 LoopbackHttp::LoopbackHttp() {
-    listen_fd_ = bind_loopback(port_);
-    if (listen_fd_ >= 0 && ::listen(listen_fd_, 8) == 0) thread_ = std::thread([this] { serve(); });
+    listen_fd_ = bind_loopback(&port_);
+    if (listen_fd_ != kNoSocket && listen_loopback(listen_fd_, 8)) thread_ = std::thread([this] { serve(); });
 }
 
 LoopbackHttp::~LoopbackHttp() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (listen_fd_ >= 0) ::close(listen_fd_);
+    close_loopback(listen_fd_);
 }
 
 std::string LoopbackHttp::url(const std::string& path) const {
@@ -101,12 +88,11 @@ std::vector<std::string> LoopbackHttp::heads() const {
 
 void LoopbackHttp::serve() {
     while (!stop_) {
-        pollfd p{listen_fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        int fd = ::accept(listen_fd_, nullptr, nullptr);
-        if (fd < 0) continue;
+        if (!loopback_readable(listen_fd_, 50)) continue;
+        const LoopbackSocket fd = accept_loopback(listen_fd_);
+        if (fd == kNoSocket) continue;
         answer(fd);
-        ::close(fd);
+        close_loopback(fd);
     }
 }
 
@@ -115,13 +101,12 @@ void LoopbackHttp::on_request(std::function<void(const std::string&)> hook) {
     on_request_ = std::move(hook);
 }
 
-void LoopbackHttp::answer(int fd) {
+void LoopbackHttp::answer(LoopbackSocket fd) {
     std::string req;
     char buf[2048];
     while (req.find("\r\n\r\n") == std::string::npos && req.size() < 65536) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) return;
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (!loopback_readable(fd, 2000)) return;
+        const long n = receive_loopback(fd, buf, sizeof buf);
         if (n <= 0) return;
         req.append(buf, static_cast<std::size_t>(n));
     }
@@ -175,12 +160,11 @@ void LoopbackHttp::answer(int fd) {
     if (r.status == 302) head += "Location: " + r.location + "\r\n";
     if (!r.last_modified.empty()) head += r.header_name + ": " + r.last_modified + "\r\n";
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
-    send_all(fd, method == "HEAD" ? head : head + r.body.substr(0, r.sent_bytes));
+    send_loopback(fd, method == "HEAD" ? head : head + r.body.substr(0, r.sent_bytes));
 }
 
 int closed_port() {
     int port = 0;
-    int fd = bind_loopback(port);
-    if (fd >= 0) ::close(fd);  // bound, never listened, closed: nothing answers there
+    close_loopback(bind_loopback(&port));  // bound, never listened, closed: nothing answers there
     return port;
 }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/platform/loopback.hpp"
+
 class LoopbackHttp {
 public:
     struct Reply {
@@ -46,9 +48,9 @@ public:
 
 private:
     void serve();
-    void answer(int fd);
+    void answer(LoopbackSocket fd);
 
-    int listen_fd_ = -1;
+    LoopbackSocket listen_fd_ = kNoSocket;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;

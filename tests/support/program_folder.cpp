@@ -17,11 +17,11 @@ void ProgramFolder::SetUp() {
                           "RANGEGUARD_ELEVATION_SERVICE", "RANGEGUARD_KEY_CONSTANTS"})
         env_.push_back(std::make_unique<ScopedEnv>(v, nullptr));
     // No program of the machine (xdg-open) is found.
-    env_.push_back(std::make_unique<ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
-    env_.push_back(std::make_unique<ScopedEnv>("WINEPREFIX", files_.wine_prefix.c_str()));
+    env_.push_back(std::make_unique<ScopedEnv>("PATH", (dir_.path() / "nobin")));
+    env_.push_back(std::make_unique<ScopedEnv>("WINEPREFIX", files_.wine_prefix));
     env_.push_back(std::make_unique<ScopedEnv>("LANG", "C"));
-    env_.push_back(std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script().c_str()));
-    env_.push_back(std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_LOG", dialog_log().c_str()));
+    env_.push_back(std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script()));
+    env_.push_back(std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_LOG", dialog_log()));
 }
 
 void ProgramFolder::TearDown() {

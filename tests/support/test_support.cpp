@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -10,6 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/platform/environment.hpp"
+#include "foundation/platform/files.hpp"
+#include "foundation/platform/process.hpp"
+#include "foundation/platform/symbolic_links.hpp"
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -18,10 +25,16 @@
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 
 namespace rg_test {
+
+std::string utf8_of(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
 
 fs::path data_dir_looked_for() {
     if (const char* env = std::getenv("RANGEGUARD_TEST_DATA"); env && *env) return fs::path(env);
@@ -55,7 +68,7 @@ fs::path data_file(const std::string& relative) {
 TempDir::TempDir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = fs::temp_directory_path() / ("rgtest-" + std::to_string(rd()) + std::to_string(::getpid()));
+        fs::path p = fs::temp_directory_path() / ("rgtest-" + std::to_string(rd()) + std::to_string(process_id()));
         std::error_code ec;
         if (fs::create_directory(p, ec)) {
             path_ = p;
@@ -81,16 +94,59 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
         had_ = true;
         old_ = old;
     }
-    if (value)
-        ::setenv(name, value, 1);
-    else
-        ::unsetenv(name);
+    const bool done = value ? set_environment_variable(name_, value) : unset_environment_variable(name_);
+    if (!done) ADD_FAILURE() << "cannot set the environment variable " << name_;
 }
 ScopedEnv::~ScopedEnv() {
     if (had_)
-        ::setenv(name_.c_str(), old_.c_str(), 1);
+        set_environment_variable(name_, old_);
     else
-        ::unsetenv(name_.c_str());
+        unset_environment_variable(name_);
+}
+
+std::vector<std::string> NotRegularFiles::all() const {
+    std::vector<std::string> paths;
+    if (!fifo.empty()) paths.push_back(fifo);
+    paths.push_back(device);
+    return paths;
+}
+
+NotRegularFiles not_regular_files(const fs::path& fifo) {
+#ifdef _WIN32
+    (void)fifo;
+    return {"", "NUL"};
+#else
+    if (!make_fifo(fifo.string())) ADD_FAILURE() << "cannot make the FIFO " << fifo;
+    return {fifo.string(), "/dev/zero"};
+#endif
+}
+
+void make_symlink(const fs::path& target, const fs::path& link, bool folder) {
+    if (!make_symbolic_link(utf8_of(target), utf8_of(link), folder))
+        throw fs::filesystem_error("cannot create symlink", target, link, std::error_code(errno, std::generic_category()));
+}
+
+std::string symbolic_links_absent_reason() {
+    static const std::string reason = [] {
+        // A link made and read through: it must lead to its target's bytes (Wine's CreateSymbolicLinkW
+        // says it made one where it made none).
+        TempDir dir;
+        write_file(dir / "target", "through the link");
+        const bool made = make_symbolic_link("target", utf8_of(dir / "link"), false);
+        const std::string why = made ? std::string("the link made does not lead to its target") : std::strerror(errno);
+        if (made && read_file(dir / "link") == "through the link") return std::string();
+        const char* wine = std::getenv("RANGEGUARD_UNDER_WINE");
+        return std::string("symbolic links cannot be made here") + (wine && *wine ? " (" + std::string(wine) + ")" : "") +
+               ": " + why;
+    }();
+    return reason;
+}
+
+bool set_modified_time(const fs::path& p, long long seconds) {
+    const std::chrono::sys_seconds t{std::chrono::seconds(seconds)};
+    std::error_code ec;
+    fs::last_write_time(p, std::chrono::file_clock::from_sys(t), ec);
+    return !ec;
 }
 
 std::string read_file(const fs::path& p) {
@@ -115,15 +171,39 @@ void write_file(const fs::path& p, const std::string& bytes) {
 
 std::string rgprobe_path() {
     const char* p = std::getenv("RGPROBE");
+#ifdef _WIN32
+    return p ? p : RG_BINARY_DIR "/tools/rgprobe/rgprobe.exe";
+#else
     return p ? p : RG_BINARY_DIR "/tools/rgprobe/rgprobe";
+#endif
 }
 
+#ifndef _WIN32
 std::vector<std::string> ended_with_test(const std::vector<std::string>& argv) {
-    std::vector<std::string> tied = {RG_CHILD_OF_TEST, std::to_string(::getpid())};
+    std::vector<std::string> tied = {RG_CHILD_OF_TEST, std::to_string(process_id())};
     tied.insert(tied.end(), argv.begin(), argv.end());
     return tied;
 }
+#endif
 
+#ifdef _WIN32
+// On Windows through the platform's runner: standard output, then standard error (not interleaved as
+// they were written); standard input is the null device.
+int run_program(const std::vector<std::string>& argv, std::string* out, const std::string& stdin_file) {
+    if (stdin_file != "/dev/null") {
+        ADD_FAILURE() << "run_program: on Windows a program's standard input is the null device, not " << stdin_file;
+        return -1;
+    }
+    ProcessRequest req;
+    req.argv = argv;
+    req.out = ProcessRequest::Stream::capture;
+    req.err = ProcessRequest::Stream::capture;
+    const ProcessResult r = run_process(req);
+    if (!r.started) return -1;
+    if (out) *out = r.out + r.err;
+    return r.exit_status;
+}
+#else
 int run_program(const std::vector<std::string>& argv, std::string* out, const std::string& stdin_file) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -154,7 +234,7 @@ int run_program(const std::vector<std::string>& argv, std::string* out, const st
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int collect_child(pid_t pid, int out_fd, int err_fd, std::string* out, std::string* err) {
+int collect_child(long child, int out_fd, int err_fd, std::string* out, std::string* err) {
     std::string o, e;
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     int open_fds = (out_fd >= 0) + (err_fd >= 0);
@@ -177,16 +257,18 @@ int collect_child(pid_t pid, int out_fd, int err_fd, std::string* out, std::stri
         }
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(pid_t(child), &status, 0);
     if (out) *out = o;
     if (err) *err = e;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+#endif
 
 }  // namespace rg_test
 
 namespace rg_test {
 
+#ifndef _WIN32
 int as_unprivileged_user(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -202,10 +284,15 @@ int as_unprivileged_user(const std::function<int()>& body) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
+#endif
 
 std::string rangeguard_exe() {
     const char* e = std::getenv("RANGEGUARD_EXE");
+#ifdef _WIN32
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard.exe";
+#else
     return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+#endif
 }
 
 std::filesystem::path copy_window_program(const std::filesystem::path& folder) {

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 #include <gtest/gtest.h>
 
 #include "support/flight_support.hpp"
 
 namespace rg_test {
+
+// A path as UTF-8 text (its native form on POSIX systems; converted from UTF-16 on Windows).
+std::string utf8_of(const std::filesystem::path& p);
 
 // The folder of public sample files (IGC, CUP, OpenAir, plans, elevation grid), or an empty path when
 // it is absent (a source tree whose tests/data was left out, or RANGEGUARD_TEST_DATA naming no folder).
@@ -57,10 +58,13 @@ private:
     std::filesystem::path prev_;
 };
 
-// Sets (or with nullptr unsets) an environment variable for a scope.
+// Sets (or with nullptr unsets) an environment variable for a scope. A path is set as UTF-8 text on
+// every system (never its native form, wide text on Windows).
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value);
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+    ScopedEnv(const char* name, const std::filesystem::path& value) : ScopedEnv(name, utf8_of(value)) {}
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -69,6 +73,27 @@ private:
     bool had_ = false;
     std::string old_;
 };
+
+// The paths that are no regular file, which a reader must refuse at once (never waiting on them, never
+// reading without end): a FIFO made at `fifo` on POSIX systems ("" on Windows, whose file system has
+// none), and a device that never ends ("/dev/zero"; Windows: "NUL").
+struct NotRegularFiles {
+    std::string fifo;
+    std::string device;
+    std::vector<std::string> all() const;
+};
+NotRegularFiles not_regular_files(const std::filesystem::path& fifo);
+
+// Makes a symbolic link at `link` naming `target` (a folder's link when `folder`), through the
+// platform (std::filesystem makes none on Windows); throws std::filesystem::filesystem_error as
+// std::filesystem::create_symlink does when it cannot.
+void make_symlink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder = false);
+// Why symbolic links cannot be made here ("" when they can): tried once in a scratch folder, before
+// any code under test runs. A test that plants links skips by it (RG_REQUIRE_SYMBOLIC_LINKS).
+std::string symbolic_links_absent_reason();
+
+// Sets a file's modification time to `seconds` after 1970-01-01 00:00 UTC; whether it could.
+bool set_modified_time(const std::filesystem::path& p, long long seconds);
 
 std::string read_file(const std::filesystem::path& p);
 // The lines of a text (split at '\n', the line feeds removed).
@@ -84,26 +109,33 @@ std::string rgprobe_path();
 bool wait_until(const std::function<bool()>& done, double timeout_s, double poll_s = 0.02);
 
 // Runs a program with an argument vector and returns its exit status; standard output and error are
-// collected into *out when given; its standard input reads stdin_file.
+// collected into *out when given; its standard input reads stdin_file. On Windows (the platform's
+// runner) the output holds standard output followed by standard error, and standard input is the null
+// device only.
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,
                 const std::string& stdin_file = "/dev/null");
 
+#ifndef _WIN32
 // `argv` started so that the program ends (SIGKILL) when the test thread that starts it ends, the
 // test process's death included: a test that dies never leaves its window on the test run's X
 // server, where it would take the next test's input. The program replaces the launcher put in front
 // of it: its process, exit status and signals are its own.
 std::vector<std::string> ended_with_test(const std::vector<std::string>& argv);
+#endif
 
+// POSIX systems only (a child's process number and pipes, the user it runs as):
+#ifndef _WIN32
 // Reads a started child's standard output and standard error from the read ends of their pipes
 // (out_fd -1: no output pipe to read) until both are closed, closes them, and waits for the child.
 // Returns its exit status (128 + the signal when a signal ended it); what it wrote goes to *out and
 // *err when given.
-int collect_child(pid_t pid, int out_fd, int err_fd, std::string* out = nullptr, std::string* err = nullptr);
+int collect_child(long pid, int out_fd, int err_fd, std::string* out = nullptr, std::string* err = nullptr);
 
 // Runs body in a child process as a user who is not root (uid and gid 65534 when the tests run as
 // root), so that folder permissions hold as they do for a pilot; the child's exit status (body's
 // result; 250 when the user could not be changed, 254 when body threw).
 int as_unprivileged_user(const std::function<int()>& body);
+#endif
 
 // Path of the rangeguard executable (RANGEGUARD_EXE, set by CTest, or the build's).
 std::string rangeguard_exe();
@@ -117,6 +149,14 @@ int count_of(const std::string& text, const std::string& what);
 std::vector<std::string> csv_columns(const std::string& line, char sep = ',');
 
 }  // namespace rg_test
+
+// Skips the current test, naming the facility, where symbolic links cannot be made (Wine without
+// them).
+#define RG_REQUIRE_SYMBOLIC_LINKS()                                                                   \
+    do {                                                                                            \
+        if (const std::string rg_why_ = ::rg_test::symbolic_links_absent_reason(); !rg_why_.empty()) \
+            GTEST_SKIP() << rg_why_;                                                                \
+    } while (0)
 
 // Skips the current test, saying why, when the public sample folder is absent; fails it instead when
 // the folder must be there (RANGEGUARD_REQUIRE_TEST_DATA=1).

@@ -198,13 +198,14 @@ TEST_F(ReadApt, FileThatCannotBeOpenedOrRead) {
     EXPECT_GT(ios, 0);
 
     // A FIFO or a device is refused at once: never waited on, never read without end.
-    ASSERT_TRUE(make_fifo((dir / "pipe.apt").string()));
-    for (const std::string& f : {(dir / "pipe.apt").string(), std::string("/dev/zero")}) {
+    const rg_test::NotRegularFiles odd = rg_test::not_regular_files(dir / "pipe.apt");
+    for (const std::string& f : odd.all()) {
         read_apt(f, 10, a.name, a.lat, a.lon, a.elev, a.sty, a.rwd, a.rwl, a.frq, nb, ios);
         EXPECT_EQ(nb, 0) << f;
         EXPECT_GT(ios, 0) << f;
     }
-    EXPECT_NE(log_text().find("pipe.apt cannot be opened: not a regular file"), std::string::npos) << log_text();
+    const std::string said = std::filesystem::path(odd.all().front()).filename().string() + " cannot be opened: not a regular file";
+    EXPECT_NE(log_text().find(said), std::string::npos) << log_text();
 }
 
 TEST_F(ReadApt, RawReaderAndWriterRoundTrip) {

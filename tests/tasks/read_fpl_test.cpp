@@ -472,9 +472,10 @@ TEST_F(ReadFpl, UnitNotOpenLeavesEverythingSetUp) {
 }
 
 TEST_F(ReadFpl, FileThatIsNoPlanIsNotTaken) {
-    ASSERT_TRUE(make_fifo(env.path("pipe.fpl").string()));
-    for (const std::string& f : {env.path("missing.fpl").string(), env.path("pipe.fpl").string(),
-                                env.path("").string(), std::string("/dev/zero")}) {
+    std::vector<std::string> files = rg_test::not_regular_files(env.path("pipe.fpl")).all();
+    files.push_back(env.path("missing.fpl").string());
+    files.push_back(env.path("").string());
+    for (const std::string& f : files) {
         SCOPED_TRACE(f);
         result = read_fpl_file(f, false, false, nl, ios);
         EXPECT_EQ(result, 0);

@@ -17,8 +17,8 @@ protected:
         reset_shared_state();
         rg_test::write_file(dir / "dialogs.script", "");
         script_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT",
-                                                       (dir / "dialogs.script").c_str());
-        dlog_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").c_str());
+                                                       (dir / "dialogs.script"));
+        dlog_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log"));
         set_log_file_name((dir / "test.log").string());
     }
     void TearDown() override {

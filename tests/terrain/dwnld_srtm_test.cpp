@@ -179,7 +179,7 @@ protected:
         while (!env.empty()) env.pop_back();  // the latest first, so each variable gets its first value back
         cwd.reset();
     }
-    void set_env(const char* name, const std::string& v) { env.push_back(std::make_unique<ScopedEnv>(name, v.c_str())); }
+    void set_env(const char* name, const std::string& v) { env.push_back(std::make_unique<ScopedEnv>(name, v)); }
     void set_env(const char* name, std::nullptr_t) { env.push_back(std::make_unique<ScopedEnv>(name, nullptr)); }
     void configure(const LoopbackServer& srv) {
         set_env("RANGEGUARD_MAKER_SERVER", srv.url());

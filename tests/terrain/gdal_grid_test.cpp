@@ -4,6 +4,7 @@
 // manual's recipe for a flight near Como, run on six tiles, makes a terrain that covers that flight.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -190,7 +191,7 @@ TEST(GdalGrid, ManualRecipeCoversAFlightNearComo) {
     }
     ASSERT_LT(la1, la2);
     const double mlat = 30.0 / 111.0;
-    const double mlon = mlat / std::cos((la1 + la2) / 2.0 * M_PI / 180.0);
+    const double mlon = mlat / std::cos((la1 + la2) / 2.0 * std::numbers::pi / 180.0);
     float tla1 = 0, tla2 = 0, tlo1 = 0, tlo2 = 0;
     ASSERT_EQ(get_latlon_lim(asc.string(), tla1, tla2, tlo1, tlo2), 0);
     EXPECT_LE(tla1, la1 - mlat);

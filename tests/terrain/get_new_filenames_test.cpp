@@ -38,8 +38,8 @@ protected:
         fs::remove(dir / "dialogs.log");
         script.reset();
         log.reset();
-        script = std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", f.c_str());
-        log = std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").c_str());
+        script = std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", f);
+        log = std::make_unique<ScopedEnv>("RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log"));
     }
     std::vector<std::string> shown() const {
         std::vector<std::string> out;

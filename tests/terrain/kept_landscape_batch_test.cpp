@@ -36,7 +36,7 @@ protected:
             {"LC_ALL", nullptr},             {"LC_MESSAGES", nullptr},
         };
         for (const auto& [k, v] : vars) env_.push_back(std::make_unique<rg_test::ScopedEnv>(k, v));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script().c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script()));
     }
     void TearDown() override {
         env_.clear();
@@ -97,7 +97,7 @@ protected:
 TEST_F(KeptLandscapeBatch, DemoFlightsGiveWhatOneRunPerFlightGives) {
     const rg_demo::DemoFiles demo = rg_demo::write_demo(dir_.path() / "demo");
     age_all(demo.landscape_dir);
-    env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", demo.wine_prefix.c_str()));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", demo.wine_prefix));
     const std::vector<std::string> names{"a_track.ftr", "b_track.ftr", "c_logger.igc", "d_logger.igc"};
     for (const auto& n : names) fs::copy_file(n.ends_with(".ftr") ? demo.track : demo.igc, flights() / n);
     expect_batch_is_runs(demo.settings, names, "Terrain kept in memory");

@@ -2,6 +2,7 @@
 // a single hill, a ridge), the fall-backs that keep the image defined (no wind, no table, sizes that
 // do not fit), progress, and the water carried over from a map image.
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,7 +94,7 @@ int flat_green(double sol_up) { return int(std::lround(255.0 * (0.8 * sol_up + 0
 // The sun light's vector is its unit horizontal direction with the sine of the sun's height as its
 // vertical part, normalised: a flat cell gets sin h / sqrt(1 + sin^2 h).
 double sun_up(double h_deg) {
-    const double s = std::sin(h_deg * M_PI / 180.0);
+    const double s = std::sin(h_deg * std::numbers::pi / 180.0);
     return s / std::sqrt(1.0 + s * s);
 }
 
@@ -282,11 +283,11 @@ TEST_F(Relief, SlopeThresholdsBlendDirectAndAspectLight) {
     };
     for (const Case c : {Case{5, 0.0}, Case{35, 0.5}, Case{70, 1.0}}) {
         SCOPED_TRACE(c.deg);
-        const float t = float(std::tan(c.deg * M_PI / 180.0));
+        const float t = float(std::tan(c.deg * std::numbers::pi / 180.0));
         terrain([t](float x, float) { return 9000.0f - x * t; });
         const auto img = shade();
         // The normal of a plane falling to the west: (-sin, 0, cos) in (east, north, up).
-        const double th = c.deg * M_PI / 180.0;
+        const double th = c.deg * std::numbers::pi / 180.0;
         const double direct = -std::sin(th) * sol_e + std::cos(th) * sol_up;
         const double light = (1.0 - c.u) * direct + c.u * aspect;
         const int expect = int(std::lround(200.0 * (0.8 * light + 0.2)));

@@ -53,8 +53,8 @@ private:
 
     rg_test::TempDir dir_;
     rg_test::ScopedEnv forced_{"RANGEGUARD_DIALOGS", nullptr};
-    rg_test::ScopedEnv script_env_{"RANGEGUARD_DIALOG_SCRIPT", (dir_.path() / "script.txt").c_str()};
-    rg_test::ScopedEnv log_env_{"RANGEGUARD_DIALOG_LOG", (dir_.path() / "dialogs.log").c_str()};
+    rg_test::ScopedEnv script_env_{"RANGEGUARD_DIALOG_SCRIPT", (dir_.path() / "script.txt")};
+    rg_test::ScopedEnv log_env_{"RANGEGUARD_DIALOG_LOG", (dir_.path() / "dialogs.log")};
     ScopedMapHooks hooks_in_place_{&hooks};
     ScopedBeeper beeper_in_place_{&beeper};
 };

@@ -43,7 +43,7 @@ TEST(SampleFolder, AbsentFolderSkipsUnlessItMustBeThere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rg_test::ScopedEnv data("RANGEGUARD_TEST_DATA", (c.present ? there.path() : missing).c_str());
+        rg_test::ScopedEnv data("RANGEGUARD_TEST_DATA", (c.present ? there.path() : missing));
         rg_test::ScopedEnv require("RANGEGUARD_REQUIRE_TEST_DATA", c.require);
         ::testing::TestPartResultArray results;
         {

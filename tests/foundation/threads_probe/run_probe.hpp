@@ -85,6 +85,14 @@ struct ProbeOptions {
     bool refuse_threads = false;    // run under refuse_new_threads()
 };
 
+// The CPU set of `cpus`, for the probe's child.
+inline cpu_set_t cpu_set_of(const std::vector<int>& cpus) {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    for (int c : cpus) CPU_SET(c, &s);
+    return s;
+}
+
 // Runs the probe with the test's environment less its OMP_ and GOMP_ variables, plus the options'.
 inline ProbeRun run_probe(const ProbeOptions& o) {
     std::vector<std::string> env = environment_without_openmp(o.vars);
