@@ -120,10 +120,8 @@ struct ScriptLine {
     std::string text;
 };
 
-class ScriptBackend : public DialogBackend {
+class ScriptBackend {
 public:
-    const char* name() const override { return "script"; }
-
     void reset() {
         loaded_ = false;
         path_.clear();
@@ -131,7 +129,7 @@ public:
         next_ = 0;
     }
 
-    DialogAnswer show(const DialogRequest& req) override {
+    DialogAnswer show(const DialogRequest& req) {
         DialogAnswer a;
         if (is_ok_box(req)) {  // a single-button box takes no line
             a.button = 1;
@@ -246,23 +244,17 @@ ScriptBackend g_script;
 
 // ---- none --------------------------------------------------------------------------------------------
 
-class NoneBackend : public DialogBackend {
-public:
-    const char* name() const override { return "none"; }
-    DialogAnswer show(const DialogRequest& req) override {
-        DialogAnswer a;
-        a.button = is_ok_box(req) ? 1 : 0;
-        // Nobody can see the dialog: say on standard error what it was and how it was answered.
-        std::string what = to_display_utf8(req.title);
-        const std::string text = request_text(req);
-        if (!text.empty()) what += ": " + log_field(text);
-        std::fprintf(stderr, "rangeguard: no display and no terminal for the %s dialog \"%s\"; answered %s\n",
-                     dialog_kind_text(req).c_str(), what.c_str(), dialog_answer_text(req, a).c_str());
-        return a;
-    }
-};
-
-NoneBackend g_none;
+DialogAnswer none_dialog_show(const DialogRequest& req) {
+    DialogAnswer a;
+    a.button = is_ok_box(req) ? 1 : 0;
+    // Nobody can see the dialog: say on standard error what it was and how it was answered.
+    std::string what = to_display_utf8(req.title);
+    const std::string text = request_text(req);
+    if (!text.empty()) what += ": " + log_field(text);
+    std::fprintf(stderr, "rangeguard: no display and no terminal for the %s dialog \"%s\"; answered %s\n",
+                 dialog_kind_text(req).c_str(), what.c_str(), dialog_answer_text(req, a).c_str());
+    return a;
+}
 
 // ---- console -----------------------------------------------------------------------------------------
 
@@ -273,11 +265,9 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(a, b - a + 1));
 }
 
-class ConsoleBackend : public DialogBackend {
+class ConsoleBackend {
 public:
-    const char* name() const override { return "console"; }
-
-    DialogAnswer show(const DialogRequest& req) override {
+    static DialogAnswer show(const DialogRequest& req) {
         const bool fr = IsLanguageFrench() == 1;
         std::fprintf(stderr, "\n== %s ==\n", to_terminal_text(req.title).c_str());
         switch (req.kind) {
@@ -405,7 +395,7 @@ private:
     }
 };
 
-ConsoleBackend g_console;
+DialogAnswer console_dialog_show(const DialogRequest& req) { return ConsoleBackend::show(req); }
 
 // ---- choice ------------------------------------------------------------------------------------------
 
@@ -415,40 +405,62 @@ void note_once(bool& said, const std::string& text) {
     std::fprintf(stderr, "rangeguard: %s\n", to_terminal_text(text).c_str());
 }
 
-DialogBackend& automatic_backend(bool allow_display) {
-    if (allow_display) {
-        if (DialogBackend* desktop = desktop_dialog_backend()) return *desktop;
-    }
-    if (allow_display && !env_text("DISPLAY").empty() && fltk_display_usable()) return fltk_dialog_backend();
-    if (tinyfd_forceConsole || ::isatty(0)) return g_console;
-    return g_none;
+DialogAnswer script_dialog_show(const DialogRequest& req) { return g_script.show(req); }
+
+// The back-ends made by this program, by name: each one a routine that shows a dialog and keeps
+// nothing from one dialog to the next (the script's place excepted). A new back-end is one routine
+// (declared in dialogs.hpp, in a file of its own), one line here and one line in the choice below.
+struct BuiltInBackend {
+    std::string_view name;
+    DialogShow show;
+};
+constexpr BuiltInBackend kBuiltIn[] = {
+    {"script", script_dialog_show},   {"fltk", fltk_dialog_show}, {"zenity", zenity_dialog_show},
+    {"console", console_dialog_show}, {"none", none_dialog_show},     {"windows", desktop_dialog_show},
+};
+
+const BuiltInBackend& built_in(std::string_view name) {
+    for (const BuiltInBackend& b : kBuiltIn)
+        if (b.name == name) return b;
+    return kBuiltIn[std::size(kBuiltIn) - 1];
 }
 
-DialogBackend& choose_backend() {
-    if (g_installed) return *g_installed;
-    if (!env_text("RANGEGUARD_DIALOG_SCRIPT").empty()) return g_script;
+// "windows" when allowed and the system has dialogs of its own on an interactive desktop (Windows),
+// else "fltk" when allowed and an X server answers on DISPLAY, else "console" when standard input is a
+// terminal, else "none".
+std::string_view automatic_backend(bool allow_display) {
+    if (allow_display && desktop_dialogs_available()) return "windows";
+    if (allow_display && !env_text("DISPLAY").empty() && fltk_display_usable()) return "fltk";
+    if (::isatty(0)) return "console";
+    return "none";
+}
+
+// The back-end of the next dialog as the environment chooses it.
+std::string_view chosen_backend() {
+    if (!env_text("RANGEGUARD_DIALOG_SCRIPT").empty()) return "script";
     const std::string forced = lower(env_text("RANGEGUARD_DIALOGS"));
     static bool said_display = false;
     static bool said_unknown = false;
-    if (forced == "script") return g_script;
-    if (forced == "console") return g_console;
-    if (forced == "none") return g_none;
-    if (forced == "zenity") return zenity_dialog_backend();
+    if (forced == "script" || forced == "console" || forced == "none" || forced == "zenity") return built_in(forced).name;
     if (forced == "windows") {
-        if (DialogBackend* desktop = desktop_dialog_backend()) return *desktop;
+        if (desktop_dialogs_available()) return "windows";
         note_once(said_display, "RANGEGUARD_DIALOGS=windows but there is no desktop; dialogs use the console");
         return automatic_backend(false);
     }
     if (forced == "fltk") {
-        if (!env_text("DISPLAY").empty() && fltk_display_usable()) return fltk_dialog_backend();
+        if (!env_text("DISPLAY").empty() && fltk_display_usable()) return "fltk";
         note_once(said_display, "RANGEGUARD_DIALOGS=fltk but no X display answers; dialogs use the console");
         return automatic_backend(false);
     }
     if (!forced.empty())
         note_once(said_unknown, "RANGEGUARD_DIALOGS=" + forced +
                                     " is not one of fltk, windows, zenity, console, none, script; choosing by itself");
-    if (tinyfd_forceConsole) return g_console;
     return automatic_backend(true);
+}
+
+DialogAnswer show_on_backend(const DialogRequest& req) {
+    if (g_installed) return g_installed->show(req);
+    return built_in(chosen_backend()).show(req);
 }
 
 void normalise(DialogRequest& req) {
@@ -465,7 +477,7 @@ void normalise(DialogRequest& req) {
 
 DialogAnswer show_dialog(DialogRequest req) {
     normalise(req);
-    DialogAnswer a = choose_backend().show(req);
+    DialogAnswer a = show_on_backend(req);
     if (req.kind == DialogKind::message) {
         a.given = true;
         if (req.box_type == "ok")
@@ -658,9 +670,9 @@ DialogAnswer RecordingDialogBackend::show(const DialogRequest& req) {
     return a;
 }
 
-DialogBackend& terminal_dialog_backend() { return automatic_backend(false); }
+DialogAnswer terminal_dialog_show(const DialogRequest& req) { return built_in(automatic_backend(false)).show(req); }
 
-std::string dialog_backend_name() { return choose_backend().name(); }
+std::string dialog_backend_name() { return g_installed ? g_installed->name() : std::string(chosen_backend()); }
 
 void reset_dialog_script() { g_script.reset(); }
 void set_script_shortfall_cancels(bool on) { g_shortfall_cancels = on; }

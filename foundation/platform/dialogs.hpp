@@ -13,7 +13,7 @@
 //   windows  on Windows, the default when the program runs on the user's desktop (or
 //            RANGEGUARD_DIALOGS=windows): MessageBoxW and the system's file and folder dialogs.
 //   zenity   RANGEGUARD_DIALOGS=zenity: the zenity program, started with an argument vector.
-//   console  RANGEGUARD_DIALOGS=console, tinyfd_forceConsole, or no display and standard input a terminal:
+//   console  RANGEGUARD_DIALOGS=console, or no display and standard input a terminal:
 //            the question on standard error, the answer read as one line from standard input.
 //   none     no display and no terminal (or RANGEGUARD_DIALOGS=none): file, folder and input dialogs are
 //            cancelled, question boxes answer 0 (no / cancel), "ok" boxes 1. Never waits.
@@ -30,11 +30,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Switches of the classic library; accepted for compatibility. tinyfd_forceConsole = 1 selects the
-// console back-end (unless a script or RANGEGUARD_DIALOGS decides). Texts are bytes in any case.
-inline int tinyfd_winUtf8 = 0;
-inline int tinyfd_forceConsole = 0;
 
 // Open dialog; patterns such as "*.igc" (matched without regard to case); allow_multiple_selects: the
 // chosen full paths joined by '|'. No value when cancelled.
@@ -180,15 +175,20 @@ std::string wrap_box_text(std::string_view text, double max_width, const std::fu
 // 1024 pixels wide.
 inline constexpr double kBoxTextWidth = 800;
 
-// Back-ends made by their own files.
+// The back-ends made by this program: each shows one dialog and keeps nothing for the next. Those of
+// files of their own are declared here; a new one is declared here, made in its own file and named
+// in the table and the choice of dialogs.cpp.
+using DialogShow = DialogAnswer (*)(const DialogRequest& req);
 // The system's own dialogs where the program runs on an interactive desktop (Windows: message boxes
-// and the common file dialogs); nullptr where there is none (Linux: FLTK's serve the display).
-DialogBackend* desktop_dialog_backend();
-DialogBackend& fltk_dialog_backend();
-// The console back-end when standard input is a terminal (or tinyfd_forceConsole is set), else none.
-DialogBackend& terminal_dialog_backend();
-DialogBackend& zenity_dialog_backend();
-// True when an X server answers on DISPLAY (checked once; FLTK then uses that connection).
+// and the common file dialogs); none where there is none (Linux: FLTK's serve the display).
+bool desktop_dialogs_available();
+DialogAnswer desktop_dialog_show(const DialogRequest& req);
+DialogAnswer fltk_dialog_show(const DialogRequest& req);
+DialogAnswer zenity_dialog_show(const DialogRequest& req);
+// The console back-end when standard input is a terminal, else none.
+DialogAnswer terminal_dialog_show(const DialogRequest& req);
+// True when an X server answers on DISPLAY (FLTK then keeps that connection; while none answers,
+// each call tries again).
 bool fltk_display_usable();
 // True when this process has an open connection to the X server through FLTK (the window or a dialog).
 bool fltk_display_open();

@@ -15,13 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_display_state = -1;  // -1 not tried, 0 no X server answers, 1 connected
-
-class FltkBackend : public DialogBackend {
+class FltkBackend {
 public:
-    const char* name() const override { return "fltk"; }
-
-    DialogAnswer show(const DialogRequest& req) override {
+    static DialogAnswer show(const DialogRequest& req) {
         fltk_display_usable();
         if (req.kind == DialogKind::message) return box(req);
         if (req.kind == DialogKind::input) return input(req);
@@ -135,15 +131,11 @@ private:
     }
 };
 
-FltkBackend g_fltk;
-
 }  // namespace
 
 bool fltk_display_usable() {
     if (fl_display) return true;
-    if (g_display_state >= 0) return g_display_state == 1;
     Display* d = XOpenDisplay(nullptr);
-    g_display_state = d ? 1 : 0;
     if (d) fl_open_display(d);  // FLTK takes this connection instead of opening (or dying on) its own
     return d != nullptr;
 }
@@ -154,4 +146,4 @@ void fltk_bell() {
     if (fl_display) fl_beep(FL_BEEP_DEFAULT);
 }
 
-DialogBackend& fltk_dialog_backend() { return g_fltk; }
+DialogAnswer fltk_dialog_show(const DialogRequest& req) { return FltkBackend::show(req); }

@@ -306,8 +306,11 @@ private:
     }
 };
 
-WindowsBackend g_windows;
-
 }  // namespace
 
-DialogBackend* desktop_dialog_backend() { return interactive_desktop() ? &g_windows : nullptr; }
+bool desktop_dialogs_available() { return interactive_desktop(); }
+
+DialogAnswer desktop_dialog_show(const DialogRequest& req) {
+    WindowsBackend backend;
+    return backend.show(req);
+}

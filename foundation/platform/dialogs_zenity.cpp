@@ -16,11 +16,9 @@ std::string strip_newline(std::string s) {
     return s;
 }
 
-class ZenityBackend : public DialogBackend {
+class ZenityBackend {
 public:
-    const char* name() const override { return "zenity"; }
-
-    DialogAnswer show(const DialogRequest& req) override {
+    static DialogAnswer show(const DialogRequest& req) {
         const bool fr = IsLanguageFrench() == 1;
         const bool no_first = req.kind == DialogKind::message && req.box_type == "yesnocancel" && req.default_button == 2;
         std::vector<std::string> argv{"zenity"};
@@ -98,12 +96,10 @@ public:
         pr.env = {{"NO_AT_BRIDGE", "1"}};
         const ProcessResult r = run_process(pr);
         if (!r.started) {
-            if (!said_) {
-                said_ = true;
-                std::fprintf(stderr, "rangeguard: zenity cannot be started (%s); dialogs use the terminal\n",
-                             r.error.c_str());
-            }
-            return terminal_dialog_backend().show(req);
+            // Said at each dialog: the back-end keeps nothing from one dialog to the next.
+            std::fprintf(stderr, "rangeguard: zenity cannot be started (%s); the dialog uses the terminal\n",
+                         r.error.c_str());
+            return terminal_dialog_show(req);
         }
         DialogAnswer a;
         const std::string out = strip_newline(r.out);
@@ -125,13 +121,8 @@ public:
         a.text = out;
         return a;
     }
-
-private:
-    bool said_ = false;
 };
-
-ZenityBackend g_zenity;
 
 }  // namespace
 
-DialogBackend& zenity_dialog_backend() { return g_zenity; }
+DialogAnswer zenity_dialog_show(const DialogRequest& req) { return ZenityBackend::show(req); }

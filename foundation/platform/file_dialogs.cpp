@@ -8,11 +8,6 @@
 
 namespace {
 
-void reset_switches() {
-    tinyfd_winUtf8 = 0;
-    tinyfd_forceConsole = 0;
-}
-
 void no_file_box() {
     tinyfd_messageBox("Error", IsLanguageFrench() ? kNoFileChosenFr : kNoFileChosenEn, "ok", "error", 1);
 }
@@ -36,7 +31,6 @@ std::vector<std::string> split_filter(std::string_view filter) {
 
 int GetFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
                 std::string_view desc, int multi, int& len) {
-    reset_switches();
     console_free("GetFileName " + std::string(filter) + " " + std::to_string(filter.size()));
     console_free(std::string(path) + " " + std::to_string(path.size()));
     const auto chosen = tinyfd_openFileDialog(title, path, split_filter(filter), desc, multi != 0);
@@ -52,7 +46,6 @@ int GetFileName(std::string& file, std::string_view title, std::string_view path
 
 DialogAnswer save_file_answer(std::string_view title, std::string_view path, std::string_view filter,
                               std::string_view desc) {
-    reset_switches();
     console_free("SaveFileName " + std::string(filter) + " " + std::to_string(filter.size()) + " " + std::string(path));
     DialogAnswer a = save_dialog_answer(title, path, split_filter(filter), desc);
     if (!a.given) no_file_box();
@@ -72,7 +65,6 @@ int SaveFileName(std::string& file, std::string_view title, std::string_view pat
 }
 
 int GetFolder(std::string_view title, std::string_view deflt, int& len, std::string& folder) {
-    reset_switches();
     const auto chosen = tinyfd_selectFolderDialog(title, deflt);
     if (chosen) {
         folder = *chosen;
@@ -86,7 +78,6 @@ int GetFolder(std::string_view title, std::string_view deflt, int& len, std::str
 
 void GetString(std::string_view title, std::string_view prompt, std::string& string, std::string_view def,
                int& len) {
-    reset_switches();
     console_free(std::string(prompt));
     const auto entered = tinyfd_inputBox(title, prompt, def);
     if (entered) {
@@ -99,7 +90,6 @@ void GetString(std::string_view title, std::string_view prompt, std::string& str
 }
 
 void DisplayMessage(std::string_view title, std::string_view message, int& status) {
-    reset_switches();
     switch (status) {
     case 0:
         tinyfd_messageBox(title, message, "ok", "info", 1);

@@ -5,8 +5,6 @@
 
 namespace {
 
-KeyStates g_keys;
-
 struct ScanName {
     int code;
     const char* name;
@@ -49,8 +47,7 @@ const char* find_scan_name(int code) {
     return nullptr;
 }
 
-void recompute_combined() {
-    KeyStates& k = g_keys;
+void recompute_combined(KeyStates& k) {
     k.Shift = (k.lshift || k.rshift) ? 1 : 0;
     k.Ctrl = (k.lctrl || k.rctrl) ? 1 : 0;
     k.Alt = (k.lalt || k.ralt) ? 1 : 0;
@@ -98,9 +95,8 @@ int GetKeyNa(const int& iv, std::string& keyn) {
     return get_key_name(iv, keyn);
 }
 
-void check_mod_keys(unsigned, unsigned vk, unsigned flags) {
+void check_mod_keys(KeyStates& k, unsigned, unsigned vk, unsigned flags) {
     const int down = (flags & 0x80) ? 0 : 1;
-    KeyStates& k = g_keys;
     switch (vk) {
     case 91: k.lwin = down; break;
     case 160: k.lshift = down; break;
@@ -111,29 +107,23 @@ void check_mod_keys(unsigned, unsigned vk, unsigned flags) {
     case 165: k.ralt = down; break;
     default: break;
     }
-    recompute_combined();
+    recompute_combined(k);
 }
 
 int is_key_mod(unsigned, unsigned vk, unsigned) { return vk >= 160 && vk <= 164 ? 1 : 0; }
 
-void check_mods(int pressedKey, int DwnTime) {
-    KeyStates& k = g_keys;
+void check_mods(KeyStates& k, int pressedKey, int DwnTime) {
     k.is_long = elapsed_ms_since(DwnTime, elapsed_ms()) > 900 ? 1 : 0;
     k.is_shft = (k.lshift || k.rshift) ? 1 : 0;
     k.is_ctrl = ((k.lctrl || k.rctrl) && pressedKey != 165) ? 1 : 0;
     k.is_alt = k.lalt ? 1 : 0;
 }
 
-int detect_key(int ThisKey, int pressedKey, int scancode) {
+int detect_key(const KeyStates& k, int ThisKey, int pressedKey, int scancode) {
     int flags = 0, key = 0;
     decode_key_code(ThisKey, flags, key);
-    const KeyStates& k = g_keys;
     const bool match = pressedKey == key || key == -scancode;
     const bool mods = ((flags & 1) != 0) == (k.is_ctrl == 1) && ((flags & 2) != 0) == (k.is_shft == 1) &&
                       ((flags & 4) != 0) == (k.is_alt == 1) && ((flags & 8) != 0) == (k.is_long == 1);
     return match && mods ? 1 : 0;
 }
-
-const KeyStates& key_states() { return g_keys; }
-
-void reset_key_states() { g_keys = KeyStates{}; }

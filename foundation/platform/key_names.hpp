@@ -19,22 +19,21 @@ int get_key_name(int ThisKey, std::string& s);
 // Writes the code on the console and returns get_key_name.
 int GetKeyNa(const int& iv, std::string& keyn);
 
-// Modifier tracking from key events (virtual keys 91 left Windows, 160/161 left/right shift, 162/163
-// left/right control, 164/165 left/right alt; flags bit 0x80 set on a release).
-void check_mod_keys(unsigned scancode, unsigned vk, unsigned flags);
-// 1 when vk is 160 to 164, else 0.
-int is_key_mod(unsigned scancode, unsigned vk, unsigned flags);
-// Sets the four press states from the modifiers held and the press time DwnTime (an elapsed_ms()
-// time): long = more than 900 ms held; ctrl not when pressedKey is the right alt key (AltGr).
-void check_mods(int pressedKey, int DwnTime);
-// 1 when the event (virtual key pressedKey or scan code) is the key of ThisKey with exactly its flags.
-int detect_key(int ThisKey, int pressedKey, int scancode);
-
+// The states of the modifier keys, kept by the caller that reads the key events (all 0 to start).
 struct KeyStates {
     int lshift = 0, rshift = 0, lctrl = 0, rctrl = 0, lalt = 0, ralt = 0, lwin = 0;
     int Shift = 0, Ctrl = 0, Alt = 0, CtrlShift = 0, ModKey = 0;
     int is_long = 0, is_shft = 0, is_ctrl = 0, is_alt = 0;
 };
-// The current states (for tests), and back to all 0.
-const KeyStates& key_states();
-void reset_key_states();
+
+// Modifier tracking from key events into k (virtual keys 91 left Windows, 160/161 left/right shift,
+// 162/163 left/right control, 164/165 left/right alt; flags bit 0x80 set on a release).
+void check_mod_keys(KeyStates& k, unsigned scancode, unsigned vk, unsigned flags);
+// 1 when vk is 160 to 164, else 0.
+int is_key_mod(unsigned scancode, unsigned vk, unsigned flags);
+// Sets k's four press states from the modifiers held and the press time DwnTime (an elapsed_ms()
+// time): long = more than 900 ms held; ctrl not when pressedKey is the right alt key (AltGr).
+void check_mods(KeyStates& k, int pressedKey, int DwnTime);
+// 1 when the event (virtual key pressedKey or scan code) is the key of ThisKey with exactly its flags
+// as k holds them.
+int detect_key(const KeyStates& k, int ThisKey, int pressedKey, int scancode);

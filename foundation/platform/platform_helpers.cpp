@@ -15,10 +15,15 @@ Beeper* g_beeper = &g_real_beeper;
 }  // namespace
 
 int RdUsrReg(std::string_view subkey, std::string_view name, std::string& outval, int& len) {
+    Registry system_registry;
+    return RdUsrReg(system_registry, subkey, name, outval, len);
+}
+
+int RdUsrReg(Registry& reg, std::string_view subkey, std::string_view name, std::string& outval, int& len) {
     console_free("Subkey,name : " + std::string(subkey) + " " + std::string(name));
     const RegistryHive hive = len >= 0 ? RegistryHive::current_user : RegistryHive::classes_root;
     std::string value;
-    int status = registry().read_string(hive, subkey, name, value);
+    int status = reg.read_string(hive, subkey, name, value);
     if (status == 0 && value.size() > 254) status = kRegMoreData;  // callers take values of at most 254 bytes
     console_free(std::string(hive == RegistryHive::current_user ? "USER" : "ROOT") + " Query Status, Length : " +
           std::to_string(status) + " " + std::to_string(status == 0 ? value.size() + 1 : 0));

@@ -26,6 +26,9 @@ int console_process_count();
 // the terminating NUL. Otherwise a Windows error code (2 key or value missing, 13 not a text, 234 too
 // long), outval blank and len unchanged. Console trace lines.
 int RdUsrReg(std::string_view subkey, std::string_view name, std::string& outval, int& len);
+// The same from the registry `reg` (a test's MemoryRegistry).
+class Registry;
+int RdUsrReg(Registry& reg, std::string_view subkey, std::string_view name, std::string& outval, int& len);
 
 // The value of an environment variable: its length, 0 when it is not set; when it does not fit in len
 // bytes with its NUL, the size needed and value untouched.

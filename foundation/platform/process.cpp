@@ -2,32 +2,27 @@
 // and process_windows.cpp.
 #include "foundation/platform/process.hpp"
 
-namespace {
-
-ProcessRunner g_real_runner;
-ProcessRunner* g_runner = &g_real_runner;
-
-}  // namespace
-
-ProcessRunner& process_runner() { return *g_runner; }
-
-ProcessRunner* set_process_runner(ProcessRunner* runner) {
-    ProcessRunner* prev = g_runner;
-    g_runner = runner ? runner : &g_real_runner;
-    return prev == &g_real_runner ? nullptr : prev;
-}
-
-ProcessResult run_process(const ProcessRequest& req) { return process_runner().run(req); }
+ProcessResult run_process(const ProcessRequest& req) { return ProcessRunner{}.run(req); }
 
 int run_command(const std::vector<std::string>& argv, double timeout_s) {
+    ProcessRunner system_runner;
+    return run_command(system_runner, argv, timeout_s);
+}
+
+int run_command(ProcessRunner& runner, const std::vector<std::string>& argv, double timeout_s) {
     ProcessRequest req;
     req.argv = argv;
     req.timeout_s = timeout_s;
-    const ProcessResult r = run_process(req);
+    const ProcessResult r = runner.run(req);
     return r.started ? r.exit_status : -1;
 }
 
-int start_process(const std::vector<std::string>& argv) { return process_runner().start(argv); }
+int start_process(const std::vector<std::string>& argv) { return ProcessRunner{}.start(argv); }
+
+int open_document(const std::string& path) {
+    ProcessRunner system_runner;
+    return open_document(system_runner, path);
+}
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Running external programs (the setup programs, zenity, the document viewer).
 // A program is always started from an argument vector: no shell ever sees a file name or a message,
 // so blanks, quotes, ";" or "$( )" in an argument reach the program as they are.
-// Every run goes through the installed ProcessRunner; tests install RecordingProcessRunner.
+// The system's runner is a ProcessRunner value (it holds nothing); a caller that a test must watch takes
+// a ProcessRunner& (tests hand RecordingProcessRunner), the others run through the system's.
 #pragma once
 
 #include <functional>
@@ -41,19 +42,18 @@ public:
     virtual int start(const std::vector<std::string>& argv);
 };
 
-// The runner in use; never null.
-ProcessRunner& process_runner();
-// Installs a runner (nullptr puts the real one back); returns the previous one (nullptr for the real one).
-ProcessRunner* set_process_runner(ProcessRunner* runner);
-
-// Runs through the installed runner.
+// Runs through the system's runner.
 ProcessResult run_process(const ProcessRequest& req);
-// Runs argv, waits, and returns its exit status, or -1 when it could not be started.
+// Runs argv (through `runner`, else the system's), waits, and returns its exit status, or -1 when it
+// could not be started.
 int run_command(const std::vector<std::string>& argv, double timeout_s = 0);
+int run_command(ProcessRunner& runner, const std::vector<std::string>& argv, double timeout_s = 0);
 // Starts argv without waiting: 0 when started, otherwise an error number.
 int start_process(const std::vector<std::string>& argv);
-// Opens a document (the manual) with the desktop's viewer through xdg-open, without waiting.
+// Opens a document (the manual) with the desktop's viewer (xdg-open; explorer.exe on Windows), without
+// waiting, through `runner`, else the system's.
 int open_document(const std::string& path);
+int open_document(ProcessRunner& runner, const std::string& path);
 
 // The command line of a Windows program that gives it `argv` as its arguments (CreateProcessW takes one
 // line; the program's C runtime, like CommandLineToArgvW, splits it again): an argument without blank,
@@ -70,14 +70,4 @@ public:
     std::vector<ProcessResult> answers;  // taken from the front; when empty, started with status 0
     ProcessResult run(const ProcessRequest& req) override;
     int start(const std::vector<std::string>& argv) override;
-};
-
-class ScopedProcessRunner {
-public:
-    explicit ScopedProcessRunner(ProcessRunner* r) : prev_(set_process_runner(r)) {}
-    ~ScopedProcessRunner() { set_process_runner(prev_); }
-    ScopedProcessRunner(const ScopedProcessRunner&) = delete;
-    ScopedProcessRunner& operator=(const ScopedProcessRunner&) = delete;
-private:
-    ProcessRunner* prev_;
 };

@@ -244,4 +244,4 @@ int ProcessRunner::start(const std::vector<std::string>& argv) {
     return 0;
 }
 
-int open_document(const std::string& path) { return start_process({"xdg-open", path}); }
+int open_document(ProcessRunner& runner, const std::string& path) { return runner.start({"xdg-open", path}); }

@@ -185,9 +185,9 @@ int ProcessRunner::start(const std::vector<std::string>& argv) {
 }
 
 // The document opens in the program Windows associates with its kind (explorer.exe hands it over).
-int open_document(const std::string& path) {
+int open_document(ProcessRunner& runner, const std::string& path) {
     std::string p = path;
     for (char& c : p)
         if (c == '/') c = '\\';
-    return start_process({"explorer.exe", p});
+    return runner.start({"explorer.exe", p});
 }

@@ -13,9 +13,6 @@
 
 namespace {
 
-Registry g_wine_registry;
-Registry* g_registry = &g_wine_registry;
-
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -349,14 +346,6 @@ int read_wine_reg_value(const std::string& file, std::string_view key_path, std:
     if (!v->text) return kRegInvalidData;
     value = v->expandable && expand ? expand_variables(v->value, wine_prefix() + "/user.reg", 0) : v->value;
     return 0;
-}
-
-Registry& registry() { return *g_registry; }
-
-Registry* set_registry(Registry* r) {
-    Registry* prev = g_registry;
-    g_registry = r ? r : &g_wine_registry;
-    return prev == &g_wine_registry ? nullptr : prev;
 }
 
 void MemoryRegistry::set(RegistryHive hive, std::string_view subkey, std::string_view name, std::string_view value) {

@@ -7,8 +7,8 @@
 // their %NAME% variables expanded as Wine would for the user: USERPROFILE, USERNAME, APPDATA,
 // LOCALAPPDATA, SystemRoot, ... first, then the prefix's [Environment] key, then our own environment;
 // an unknown variable stays as written.
-// Every read goes through the installed Registry; tests install MemoryRegistry or point WINEPREFIX at a
-// prefix of their own.
+// The system's registry is a Registry value (it holds nothing: every read reads the files, or asks Windows);
+// tests hand MemoryRegistry to the reader that takes one, or point WINEPREFIX at a prefix of their own.
 #pragma once
 
 #include <map>
@@ -39,10 +39,6 @@ std::string wine_prefix();
 int read_wine_reg_value(const std::string& file, std::string_view key_path, std::string_view name,
                         std::string& value, bool expand = true);
 
-Registry& registry();
-// Installs a registry (nullptr puts the Wine one back); returns the previous one (nullptr: Wine's).
-Registry* set_registry(Registry* r);
-
 // Test double: values set by hand, names compared without regard to case.
 class MemoryRegistry : public Registry {
 public:
@@ -50,14 +46,4 @@ public:
     int read_string(RegistryHive hive, std::string_view subkey, std::string_view name, std::string& value) override;
 private:
     std::map<std::tuple<int, std::string, std::string>, std::string> values_;
-};
-
-class ScopedRegistry {
-public:
-    explicit ScopedRegistry(Registry* r) : prev_(set_registry(r)) {}
-    ~ScopedRegistry() { set_registry(prev_); }
-    ScopedRegistry(const ScopedRegistry&) = delete;
-    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-private:
-    Registry* prev_;
 };

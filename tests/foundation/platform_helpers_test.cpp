@@ -122,39 +122,38 @@ TEST(KeyNames, PrefixesThenTheKeysOwnName) {
 }
 
 TEST(KeyStates, ModifiersPressStatesAndDetection) {
-    reset_key_states();
-    check_mod_keys(29, 162, 0);  // left control down
-    EXPECT_EQ(key_states().Ctrl, 1);
-    EXPECT_EQ(key_states().ModKey, 1);
-    check_mods(65, elapsed_ms());
-    EXPECT_EQ(key_states().is_ctrl, 1);
-    EXPECT_EQ(key_states().is_long, 0);
-    EXPECT_EQ(detect_key(10065, 65, 30), 1);  // CTRL + 'A'
-    EXPECT_EQ(detect_key(9970, 0, 30), 1);    // CTRL + scan code 30
-    EXPECT_EQ(detect_key(65, 65, 30), 0);     // control held, the code wants none
+    KeyStates keys;
+    check_mod_keys(keys, 29, 162, 0);  // left control down
+    EXPECT_EQ(keys.Ctrl, 1);
+    EXPECT_EQ(keys.ModKey, 1);
+    check_mods(keys, 65, elapsed_ms());
+    EXPECT_EQ(keys.is_ctrl, 1);
+    EXPECT_EQ(keys.is_long, 0);
+    EXPECT_EQ(detect_key(keys, 10065, 65, 30), 1);  // CTRL + 'A'
+    EXPECT_EQ(detect_key(keys, 9970, 0, 30), 1);    // CTRL + scan code 30
+    EXPECT_EQ(detect_key(keys, 65, 65, 30), 0);     // control held, the code wants none
 
-    check_mods(65, elapsed_ms() - 1000);  // held more than 900 ms
-    EXPECT_EQ(key_states().is_long, 1);
-    EXPECT_EQ(detect_key(89970, 0, 30), 1);
-    EXPECT_EQ(detect_key(9970, 0, 30), 0);
+    check_mods(keys, 65, elapsed_ms() - 1000);  // held more than 900 ms
+    EXPECT_EQ(keys.is_long, 1);
+    EXPECT_EQ(detect_key(keys, 89970, 0, 30), 1);
+    EXPECT_EQ(detect_key(keys, 9970, 0, 30), 0);
 
-    check_mod_keys(56 + 256, 165, 0);  // AltGr reports a control key too: not CTRL
-    check_mods(165, elapsed_ms());
-    EXPECT_EQ(key_states().is_ctrl, 0);
-    EXPECT_EQ(key_states().Alt, 1);
-    EXPECT_EQ(key_states().is_alt, 0);  // only the left alt key counts as ALT
+    check_mod_keys(keys, 56 + 256, 165, 0);  // AltGr reports a control key too: not CTRL
+    check_mods(keys, 165, elapsed_ms());
+    EXPECT_EQ(keys.is_ctrl, 0);
+    EXPECT_EQ(keys.Alt, 1);
+    EXPECT_EQ(keys.is_alt, 0);  // only the left alt key counts as ALT
 
-    check_mod_keys(29, 162, 0x80);  // releases
-    check_mod_keys(56 + 256, 165, 0x80);
-    check_mod_keys(42, 160, 0);  // left shift down
-    check_mods(65, elapsed_ms());
-    EXPECT_EQ(key_states().Ctrl, 0);
-    EXPECT_EQ(key_states().Shift, 1);
-    EXPECT_EQ(key_states().CtrlShift, 0);
-    EXPECT_EQ(detect_key(20065, 65, 30), 1);
+    check_mod_keys(keys, 29, 162, 0x80);  // releases
+    check_mod_keys(keys, 56 + 256, 165, 0x80);
+    check_mod_keys(keys, 42, 160, 0);  // left shift down
+    check_mods(keys, 65, elapsed_ms());
+    EXPECT_EQ(keys.Ctrl, 0);
+    EXPECT_EQ(keys.Shift, 1);
+    EXPECT_EQ(keys.CtrlShift, 0);
+    EXPECT_EQ(detect_key(keys, 20065, 65, 30), 1);
 
     for (unsigned vk = 158; vk <= 166; ++vk) EXPECT_EQ(is_key_mod(0, vk, 0), vk >= 160 && vk <= 164 ? 1 : 0) << vk;
-    reset_key_states();
 }
 
 namespace {

@@ -137,10 +137,9 @@ TEST(Process, RecordingRunnerTakesEveryRunAndTheManualOpening) {
     failed.started = true;
     failed.exit_status = 22;
     rec.answers.push_back(failed);
-    ScopedProcessRunner use(&rec);
-    EXPECT_EQ(run_command({"curl", "-f", "https://example.invalid/a b"}), 22);
-    EXPECT_EQ(run_command({"Rangeguard_Setup", "-F:x.ini"}), 0);
-    EXPECT_EQ(open_document("/opt/rg/Manual/Rangeguard_EN.pdf"), 0);
+    EXPECT_EQ(run_command(rec, {"curl", "-f", "https://example.invalid/a b"}), 22);
+    EXPECT_EQ(run_command(rec, {"Rangeguard_Setup", "-F:x.ini"}), 0);
+    EXPECT_EQ(open_document(rec, "/opt/rg/Manual/Rangeguard_EN.pdf"), 0);
     const std::vector<std::string> want{"curl -f https://example.invalid/a b", "Rangeguard_Setup -F:x.ini",
                                         "start xdg-open /opt/rg/Manual/Rangeguard_EN.pdf"};
     EXPECT_EQ(rec.calls, want);

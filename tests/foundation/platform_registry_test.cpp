@@ -156,7 +156,12 @@ TEST(Registry, AValueTooLongForTheBufferFails) {
 TEST(Registry, MemoryRegistryStandsInForTheRealOne) {
     MemoryRegistry mem;
     mem.set(RegistryHive::current_user, "SOFTWARE\\Condor2\\", "LastPlayer", "Bob");
-    ScopedRegistry use(&mem);
-    EXPECT_EQ(read("software\\condor2", "lastplayer").value, "Bob");
-    EXPECT_EQ(read("software\\condor3", "lastplayer").status, kRegNotFound);
+    std::string value;
+    int len = 0;
+    EXPECT_EQ(RdUsrReg(mem, "software\\condor2", "lastplayer", value, len), 0);
+    EXPECT_EQ(value, "Bob");
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(RdUsrReg(mem, "software\\condor3", "lastplayer", value, len), kRegNotFound);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(len, 4);
 }

@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/logfile.hpp"
-#include "foundation/platform/process.hpp"
 #include "shared/shared_state.hpp"
 #include "fixtures/key_file.hpp"
 #include "support/loopback_http.hpp"
@@ -132,15 +131,25 @@ private:
 };
 
 // Forwards to the real runner and keeps every command line.
-class SpyRunner : public ProcessRunner {
+// Programs a download could start, each standing on PATH as a script that writes its command line to
+// a file; PATH holds nothing else while the trap is set. Another program is not found.
+class ProgramTrap {
 public:
-    std::vector<std::string> lines;
-    ProcessResult run(const ProcessRequest& req) override {
-        std::string l;
-        for (const auto& a : req.argv) l += a + " ";
-        lines.push_back(l);
-        return ProcessRunner::run(req);
+    explicit ProgramTrap(const fs::path& folder) : folder_(folder), log_(folder / "started.txt") {
+        fs::create_directories(folder_);
+        for (const char* name : {"curl", "wget", "sh", "bash", "python3", "xdg-open", "zenity", "rangeguard-map-setup"}) {
+            const fs::path stub = folder_ / name;
+            write_file(stub, "#!/bin/sh\necho \"$0 $*\" >> '" + log_.string() + "'\n");
+            fs::permissions(stub, fs::perms::owner_all);
+        }
+        path_ = std::make_unique<ScopedEnv>("PATH", folder_.c_str());
     }
+    // The command lines of the programs started, one a line.
+    std::string started() const { return fs::exists(log_) ? read_file(log_) : ""; }
+
+private:
+    fs::path folder_, log_;
+    std::unique_ptr<ScopedEnv> path_;
 };
 
 bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
@@ -358,8 +367,7 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
 
     fs::create_directories(grid_path().parent_path());
     write_file(grid_path(), "earlier grid of the same box");
-    SpyRunner spy;
-    ScopedProcessRunner scope(&spy);
+    const ProgramTrap trap(dir / "trap");
     testing::internal::CaptureStdout();
     const int32_t r = download();
     const std::string console = testing::internal::GetCapturedStdout();
@@ -382,7 +390,7 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     EXPECT_FALSE(contains(logtext(), kKey));
     EXPECT_FALSE(contains(dialogs(), kKey));
     // No program is started: the query is made in process and never lies on a command line.
-    EXPECT_TRUE(spy.lines.empty()) << spy.lines.front();
+    EXPECT_EQ(trap.started(), "");
     for (int i = 1; i <= 32; ++i) EXPECT_EQ(mapmap01.kkk32(i), 0);
     EXPECT_TRUE(fs::is_empty(tmp)) << "no query file is left";
     EXPECT_EQ(dialogs(), "");
@@ -487,11 +495,10 @@ TEST_F(Download, AnswersThatAreNoGridAreRefused) {
 }
 
 TEST_F(Download, NotConfiguredFetchesNothing) {
-    RecordingProcessRunner rec;
-    ScopedProcessRunner scope(&rec);
+    const ProgramTrap trap(dir / "trap");
     rguard01.trnf_00 = "previous.trn";
     EXPECT_EQ(download(), 0);
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(trap.started(), "");
     EXPECT_EQ(rguard01.trnf_00, "previous.trn");
     EXPECT_TRUE(contains(dialogs(), "not configured")) << dialogs();
     EXPECT_FALSE(fs::exists(work / "OTK.dat"));

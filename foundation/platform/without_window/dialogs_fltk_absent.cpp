@@ -8,4 +8,4 @@ bool fltk_display_open() { return false; }
 
 void fltk_bell() {}
 
-DialogBackend& fltk_dialog_backend() { return terminal_dialog_backend(); }
+DialogAnswer fltk_dialog_show(const DialogRequest& req) { return terminal_dialog_show(req); }
