@@ -53,6 +53,8 @@ windows=(
   g++-mingw-w64-x86-64-posix wine64 wine
   # GoogleTest's sources (/usr/src/googletest), which the Windows tree builds for its tests.
   googletest
+  # The installer for Windows (makensis: cmake/RangeguardInstaller.cmake, tools/windows_install_test.sh).
+  nsis
 )
 
 wanted=()
