@@ -189,6 +189,7 @@ Section "Uninstall"
   ; The files the install put, each by name, and then their folders when nothing else is left in them:
   ; a file the user put there stays, with its folder.
   !insertmacro UNINSTALL_FILES
+  RMDir "$INSTDIR\bin"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
 
