@@ -6,16 +6,13 @@
 
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
-#include "app/map_file_dialogs.hpp"
+#include "app/map_window_road.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
 #include "app/rg_batch.hpp"
-#include "app/set_prm.hpp"
-#include "app/window_load.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
-#include "mapwindow/map_window.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/setup_files.hpp"
 #include "shared/shared_state.hpp"
@@ -57,40 +54,21 @@ int no_display() {
                      "Utiliser -B pour contrôler des vols sans fenêtre.");
 }
 
+// A build without the map window (the build for Windows, for now): every run that would show the
+// window or render its map image ends here, before anything is shown.
+int no_window_in_build() {
+    return no_window("This build of Rangeguard has no map window: nothing is shown and no map image is made. "
+                     "Use -B to check flights without a window.",
+                     "Cette version de Rangeguard n'a pas de fenêtre de carte : rien n'est affiché et aucune image "
+                     "de carte n'est faite. Utiliser -B pour contrôler des vols sans fenêtre.");
+}
+
 int unattended() {
     return no_window("Dialogs are switched off (RANGEGUARD_DIALOGS=none) and no event script drives the window: "
                      "the map window is not opened. Use -B to check flights without a window.",
                      "Les dialogues sont désactivés (RANGEGUARD_DIALOGS=none) et aucun script ne pilote la "
                      "fenêtre : la fenêtre de la carte n'est pas ouverte. Utiliser -B pour contrôler des vols "
                      "sans fenêtre.");
-}
-
-// Version text and program folder as the window takes them, then the window until it ends.
-int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use, const std::string& first_flight = {}) {
-    std::string cvers;
-    int32_t lv = 0;
-    numver_to_char(rguard00.nvers, cvers, lv);
-    mw::MapWindow window;
-    mw_app::install_window_load(window.services, in_use);
-    install_file_dialogs(window.services);
-    window.services.run_settings_program = [&in_use] { return int(set_prm(in_use)); };
-    // After the settings editor or "Load setup" the window takes the settings anew.
-    auto refresh = [&window] {
-        OptionVector v{};
-        int32_t last = 0;
-        param_list(v, last);
-        mw::take_options(window, v);
-    };
-    set_prm_refresh(refresh);
-    set_read_conf_refresh([&in_use, refresh](const SettingsRead& read) {
-        in_use.take(read);
-        in_use.tell(read);
-        refresh();
-    });
-    const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path), first_flight);
-    set_prm_refresh(nullptr);
-    set_read_conf_refresh(nullptr);
-    return status;
 }
 
 }  // namespace
@@ -129,7 +107,8 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
             OptionVector c_opt{};
             int32_t last = 0;
             param_list(c_opt, last);
-            return open_map_window(c_opt, in_use);
+            if (!map_window_in_build()) return no_window_in_build();
+            return open_map_window(c_opt, in_use, {});
         }
         return 0;
     }
@@ -140,6 +119,8 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
                         in_use.rewritten);
     }
 
+    // Nothing of the interactive run is done without the window to show it.
+    if (!map_window_in_build()) return no_window_in_build();
     get_trn_list();
     // The flight named on the command line is the window's first load.
     const std::string first_flight = cl.files.size() == 1 ? cl.files.front() : std::string();

@@ -12,6 +12,11 @@ system=$prefix/drive_c/windows/system32
 status=0
 for exe in "$@"; do
   while read -r dll; do
+    # An API set (api-ms-win-..., ext-ms-win-...: WaitOnAddress's api-ms-win-core-synch-l1-2-0, for
+    # one) is a name that Windows' loader resolves to its own DLL (Windows 8 and later); it is no file.
+    if [[ ${dll,,} == api-ms-win-* || ${dll,,} == ext-ms-win-* ]]; then
+      continue
+    fi
     # Windows names files without case.
     if [ -z "$(find "$system" -maxdepth 1 -iname "$dll" -print -quit)" ]; then
       echo "windows_imports: $exe needs $dll, which Windows does not have"

@@ -734,3 +734,44 @@ TEST_F(Executable, InstalledCopyFindsItsDataFilesInShare) {
 }
 
 }  // namespace
+
+// A build without the map window (the build for Windows, for now): every run that would show the
+// window says so and ends with kNoDisplayStatus, with or without a display, before the checks of the
+// display and of an unattended run; the batch road is the same program's (the demo under Wine).
+TEST_F(Executable, BuildWithoutTheMapWindowSaysSoAndShowsNothing) {
+    const std::string en = "This build of Rangeguard has no map window: nothing is shown and no map image is made.";
+    const std::string fr =
+        "Cette version de Rangeguard n'a pas de fenêtre de carte : rien n'est affiché et aucune image de carte n'est "
+        "faite.";
+    rg_test::write_file(work() / "s.ini", offline("Version_Number=4120\n"));
+    const std::string ini = (work() / "s.ini").string();
+    // The build with the window: no display, so the window cannot open.
+    std::string out;
+    ASSERT_EQ(run({"-I", ini}, &out), kNoDisplayStatus) << out;
+    EXPECT_EQ(out.find(en), std::string::npos) << out;
+
+    fs::copy_file(RG_WITHOUT_WINDOW_EXE, prog() / "rangeguard", fs::copy_options::overwrite_existing);
+    struct Case {
+        std::vector<std::string> args;
+        const char* display;  // null: none
+        const char* dialogs;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"-I", ini}, nullptr, "none", en},
+        {{"-I", ini}, ":0", "none", en},     // a display and dialogs off: still the build's absence told
+        {{"-I", ini}, ":0", "script", en},
+        {{"-FR", "-I", ini}, ":0", "none", fr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " DISPLAY=" + (c.display ? c.display : "(none)") + " " + c.dialogs);
+        rg_test::ScopedEnv display("DISPLAY", c.display);
+        rg_test::ScopedEnv dialogs("RANGEGUARD_DIALOGS", c.dialogs);
+        fs::remove(work() / "Rangeguard.log");
+        EXPECT_EQ(run(c.args, &out), kNoDisplayStatus) << out;
+        EXPECT_NE(out.find("rangeguard: " + c.said), std::string::npos) << out;
+        EXPECT_NE(log().find(c.said), std::string::npos) << log();
+        EXPECT_EQ(out.find("No display"), std::string::npos) << out;
+        EXPECT_EQ(out.find("RANGEGUARD_DIALOGS=none"), std::string::npos) << out;
+    }
+}
