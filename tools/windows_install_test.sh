@@ -11,7 +11,7 @@
 #  3. runs the demo's batch from the installed rangeguard.exe (tools/windows_demo.sh, in this prefix) and
 #     checks that it wrote nothing under Program Files;
 #  4. gives the user files of their own (settings and a download in %APPDATA%\Rangeguard, a report in
-#     their Documents), uninstalls by the QuietUninstallString the registry holds, restarts Wine (as
+#     a folder of theirs, a note in Rangeguard's folder), uninstalls by the QuietUninstallString the registry holds, restarts Wine (as
 #     Windows' next start, which removes the uninstaller's copy of itself) and checks that nothing of
 #     ours is left (no file, Start menu entry, registry key or value, file type) while the user's files,
 #     the other program's .ftr type and the simulator's installation of the demo stay as they were.
@@ -152,20 +152,24 @@ PY
 sed 's/^/windows_install_test: /' "$out/registry-checks.txt"
 
 # ---- The demo from the installed program ----
-if [ ${#missing[@]} -eq 0 ]; then
+if ! grep -qx rangeguard <<<"$shipped"; then
+  echo "windows_install_test: the demo from the installed program waits for rangeguard.exe"
+else
   linux_build=${RG_LINUX_BUILD:-build}
   if cmake --build "$linux_build" -j"$jobs" --target rangeguard rgdemo >"$out/demo-build.log" 2>&1; then
     RG_WINDOWS_PREFIX=$prefix RG_WINDOWS_PROGRAM='C:\Program Files\Rangeguard\bin\rangeguard.exe' \
       tools/windows_demo.sh "$linux_build" "$out" || fail "the demo from the installed program"
     wait_wine
+    # The installed copy keeps its log with the user's files, not in the folder it was started in.
+    user_home=$(find "$drive/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)
+    [ -f "$user_home/AppData/Roaming/Rangeguard/Rangeguard.log" ] && [ ! -f "$out/demo-compare/windows/batch/Rangeguard.log" ] ||
+      fail "the installed rangeguard.exe wrote its log elsewhere than in %APPDATA%\Rangeguard: it does not know it is installed"
     (cd "$drive" && find "Program Files/Rangeguard" -mindepth 1 -printf '%P\n' | sort) >"$out/after-demo.txt"
     (cd "$drive" && grep '^Program Files/Rangeguard/' "$out/installed-files.txt" | sed 's|^Program Files/Rangeguard/||' ) |
       diff - "$out/after-demo.txt" >"$out/demo-wrote.txt" || fail "the demo wrote under Program Files: $(cat "$out/demo-wrote.txt")"
   else
     fail "the Linux programs of the demo do not build (log: $out/demo-build.log)"
   fi
-else
-  echo "windows_install_test: the demo from the installed program waits for ${missing[*]/%/.exe}"
 fi
 
 # ---- The user's own files, then the silent uninstall ----
@@ -176,7 +180,8 @@ mkdir -p "$drive/$appdata/Maps" "$drive/Flights"
 printf 'Lang=EN\r\n' >"$drive/$appdata/Rangeguard.ini"
 printf 'a terrain downloaded\n' >"$drive/$appdata/Maps/Slovenia3.trn"
 printf 'flight;result\n' >"$drive/Flights/RangeguardReport_club.csv"
-user_files() { (cd "$drive" && find "$appdata" Flights -type f -exec md5sum {} + | sort); }
+printf 'the club computer: ask Anne\r\n' >"$install_dir/club.txt"
+user_files() { (cd "$drive" && find "$appdata" Flights "Program Files/Rangeguard/club.txt" -type f -exec md5sum {} + | sort); }
 user_files >"$out/user-files.txt"
 
 quiet=$(sed -n 's/^"QuietUninstallString"="\(.*\)"$/\1/p' "$out/installed-system.reg" | sed 's/\\"/"/g; s/\\\\/\\/g')
@@ -197,10 +202,11 @@ else
 fi
 snapshot after
 
-# Files: after the uninstall the prefix holds what it held before, and besides only the user's files,
+# Files: after the uninstall the prefix holds what it held before, and besides only the user's files
+# (with Rangeguard's folder, which holds one of them),
 # the demo's (the simulator's installation in C:\Condor2) and Wine's Temp folders.
 comm -13 "$out/before-files.txt" "$out/after-files.txt" |
-  grep -v -E '^(users/[^/]+/AppData/Roaming/Rangeguard(/|$)|Flights(/RangeguardReport_club\.csv)?$|Condor2(/|$)|users/[^/]+/Temp/~nsu[0-9]*\.tmp$)' \
+  grep -v -E '^(users/[^/]+/AppData/Roaming/Rangeguard(/|$)|Flights(/RangeguardReport_club\.csv)?$|Program Files/Rangeguard(/club\.txt)?$|Condor2(/|$)|users/[^/]+/Temp/~nsu[0-9]*\.tmp$)' \
   >"$out/left.txt" || true
 if [ -s "$out/left.txt" ]; then
   fail "the uninstall left: $(tr '\n' ' ' <"$out/left.txt")"
