@@ -26,7 +26,8 @@ start=$(date +%s)
 tree=$(realpath "${1:-build-windows}")
 jobs=${RG_WINDOWS_JOBS:-3}
 out=$tree/install-test
-prefix=$out/prefix
+# (Named wine-prefix, as the CI stage knows a prefix, whose programs are Wine's and not ours.)
+prefix=$out/wine-prefix
 rm -rf "$out"
 mkdir -p "$out"
 wine_run=("$top/cmake/wine_run.sh" "$prefix")
