@@ -138,3 +138,17 @@ private:
 // Makes the termination requests wait for a thread that holds them back (a request the program was
 // started to ignore stays ignored).
 void install_termination_signal_handlers();
+
+// For its lifetime, what the program writes on its standard output (descriptor 1, stdio's stdout
+// included) goes nowhere; the output it had is given back when it ends. For a tool that calls a
+// routine whose console trace it does not show.
+class StandardOutputSilenced {
+public:
+    StandardOutputSilenced();
+    ~StandardOutputSilenced();
+    StandardOutputSilenced(const StandardOutputSilenced&) = delete;
+    StandardOutputSilenced& operator=(const StandardOutputSilenced&) = delete;
+
+private:
+    int saved_ = -1;  // the output it had (-1: it could not be kept, and nothing was changed)
+};

@@ -275,3 +275,22 @@ void install_termination_signal_handlers() {
         ::sigaction(sig, &sa, nullptr);
     }
 }
+
+StandardOutputSilenced::StandardOutputSilenced() {
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0 && ::dup2(null, 1) < 0) {
+        ::close(saved_);
+        saved_ = -1;
+    }
+    ::close(null);
+}
+
+StandardOutputSilenced::~StandardOutputSilenced() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+}

@@ -330,3 +330,22 @@ TerminationHeld::TerminationHeld() = default;
 TerminationHeld::~TerminationHeld() = default;
 
 void install_termination_signal_handlers() {}
+
+StandardOutputSilenced::StandardOutputSilenced() {
+    std::fflush(stdout);
+    const int null = ::_open("NUL", _O_WRONLY | _O_NOINHERIT);
+    if (null < 0) return;
+    saved_ = ::_dup(1);
+    if (saved_ >= 0 && ::_dup2(null, 1) < 0) {
+        ::_close(saved_);
+        saved_ = -1;
+    }
+    ::_close(null);
+}
+
+StandardOutputSilenced::~StandardOutputSilenced() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    ::_dup2(saved_, 1);
+    ::_close(saved_);
+}

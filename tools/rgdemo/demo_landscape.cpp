@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/platform/files.hpp"
 #include "foundation/utm.hpp"
 #include "terrain/read_trn.hpp"
 #include "tools/generators/apt_writer.hpp"
@@ -91,20 +92,6 @@ void write_text(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-// Runs f with standard output closed to the projection's trace lines.
-template <class F>
-void without_console(F f) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null) dup2(fileno(null), 1);
-    f();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    if (null) std::fclose(null);
 }
 
 void latlon(float x, float y, float& lat, float& lon) {
@@ -311,10 +298,12 @@ DemoFiles write_demo(const fs::path& out_in) {
     write_map_bmp(files.landscape_dir / (std::string(kLandscape) + ".bmp"));
 
     bool projected = false;
-    without_console([&] {
+    {
+        // The projection's trace lines are not the demo's.
+        const StandardOutputSilenced quiet;
         float xm = 0.0f, ym = 0.0f;
         projected = utm_init(trn.string(), xm, ym) == 1;
-    });
+    }
     if (!projected) throw std::runtime_error("no projection for " + trn.string());
 
     // Airports.

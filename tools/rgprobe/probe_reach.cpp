@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -80,7 +81,7 @@ int probe_glide(const ProbeArgs& a) {
         return probe_usage(usage);
     const double fixes[2][3] = {{la1, lo1, z1}, {la2, lo2, z1}};
     if (!load_around(a[0], fixes, 2, ld)) return 1;
-    const double v = wkmh / 3.6, d = wdir * M_PI / 180.0;
+    const double v = wkmh / 3.6, d = wdir * std::numbers::pi / 180.0;
     loca00.wnd_x = float(-v * std::sin(d));
     loca00.wnd_y = float(v * std::cos(d));
     rguard00.qwind = wkmh > 0.0;
