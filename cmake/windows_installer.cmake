@@ -9,6 +9,7 @@
 # 2. Writes the lists the setup script includes: the files to install, the same files and then their
 #    folders (the deepest first) to remove, and HAVE_<program> for each program in bin\.
 # 3. Runs makensis.
+cmake_minimum_required(VERSION 3.25)
 foreach(var TREE SOURCE_DIR VERSION OUT)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "windows_installer.cmake: ${var} is not given")
@@ -30,8 +31,13 @@ if(NOT rc EQUAL 0)
 endif()
 
 file(GLOB_RECURSE shipped RELATIVE "${flat}" LIST_DIRECTORIES false "${flat}/*")
+# What only a portable copy uses stays out: demo.cmd makes the demo beside itself, which Program Files
+# is not (the installed copy's users run rgdemo.exe into a folder of theirs).
+set(portable_only demo.cmd)
 foreach(rel ${shipped})
-  if(rel MATCHES "^[^/]+\\.exe$")
+  if(rel IN_LIST portable_only)
+    continue()
+  elseif(rel MATCHES "^[^/]+\\.exe$")
     set(dest "bin/${rel}")
   elseif(rel STREQUAL "LICENSE.txt" OR rel STREQUAL "README.md")
     set(dest "${rel}")
