@@ -143,3 +143,6 @@ set(CPACK_PACKAGE_FILE_NAME Rangeguard-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES TRUE)
 include(CPack)
+
+# The setup program for Windows (makensis): cmake/RangeguardInstaller.cmake.
+include(${PROJECT_SOURCE_DIR}/cmake/RangeguardInstaller.cmake)

@@ -6,13 +6,14 @@
 # (wineboot -i, under a lock, so that programs started at once by ctest -j wait for it instead of
 # making it each), without a display, so that no window or dialog can wait for an answer; Wine's own
 # messages are silenced (WINEDEBUG=-all), and its Mono and Gecko installers, which would ask, are never
-# started (WINEDLLOVERRIDES).
+# started, nor its menu builder, which would copy the Start menu entries a program makes (the setup
+# program's) into the Linux desktop's menus of the home folder (WINEDLLOVERRIDES).
 set -eu
 prefix=$1
 shift
 WINEPREFIX=$prefix
 WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml="
+WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64

@@ -55,6 +55,8 @@ windows=(
   googletest
   # stb's image writer header, compiled into rgprobe.exe (stb is header-only there).
   libstb-dev
+  # The installer for Windows (makensis: cmake/RangeguardInstaller.cmake, tools/windows_install_test.sh).
+  nsis
 )
 
 wanted=()

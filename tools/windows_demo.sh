@@ -9,6 +9,8 @@
 # `wine reg add`), the settings file naming its files by Windows paths (Z:\..., Wine's drive of the
 # Linux root), the flights given with backslashes.
 # Ends with status 77 when the Windows tree has no rangeguard.exe yet (the landscapes are made anyway).
+# RG_WINDOWS_PROGRAM (a Windows path) and RG_WINDOWS_PREFIX run another copy of the program, in its own
+# prefix: the installed one (tools/windows_install_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -17,10 +19,11 @@ windows_build=$(realpath "$2")
 out=$windows_build/demo-compare
 rm -rf "$out"
 mkdir -p "$out"
-wine_run=("$top/cmake/wine_run.sh" "$out/wine-prefix")
+prefix=${RG_WINDOWS_PREFIX:-$out/wine-prefix}
+wine_run=("$top/cmake/wine_run.sh" "$prefix")
 # The Wine server of the run's prefix ends with the run.
 end_wine() {
-  if [ -d "$out/wine-prefix" ]; then WINEPREFIX="$out/wine-prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true; fi
+  if [ -d "$prefix" ]; then WINEPREFIX="$prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true; fi
 }
 trap end_wine EXIT
 
@@ -33,7 +36,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # The Windows layout: the installation in the run's own prefix, named in its registry; the settings'
 # paths as Windows writes them.
 "${wine_run[@]}" reg add 'HKCU\SOFTWARE\Condor2' /v InstallDir /t REG_SZ /d 'C:\Condor2' /f >/dev/null
-mv "$out/windows/wine/drive_c/Condor2" "$out/wine-prefix/drive_c/Condor2"
+mv "$out/windows/wine/drive_c/Condor2" "$prefix/drive_c/Condor2"
 rm -rf "$out/windows/wine"
 python3 - "$out/windows/Rangeguard.ini" "$out/windows" "$(windows_path "$out/windows")" <<'PY'
 import sys
@@ -60,8 +63,8 @@ run_linux() {
 }
 run_linux
 
-exe=$windows_build/app/rangeguard.exe
-if [ ! -f "$exe" ]; then
+exe=${RG_WINDOWS_PROGRAM:-$windows_build/app/rangeguard.exe}
+if [ -z "${RG_WINDOWS_PROGRAM:-}" ] && [ ! -f "$exe" ]; then
   echo "windows_demo: $exe is not built yet: the demo's run under Wine waits for it"
   exit 77
 fi
