@@ -59,10 +59,11 @@ fi
 ran=()
 run_ctest() {
   local dir=$1
+  shift
   local junit=$PWD/$dir/Testing/junit.xml
   rm -f "$junit"
   ran+=("$dir")
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit" "${display_spec[@]}"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit" "${display_spec[@]}" "$@"
 }
 
 # How many tests each run skipped, and why (a skipped test is not a passed one).
@@ -102,6 +103,12 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
+# Two tests run in the plain tree only, since under the sanitizers they would check nothing more: the
+# configure of setup.sh's options (install.SetupBuildsTheProgramsOnly) reads the sources, not a built
+# tree; and of the GeoJSON map (install.DemoGeoJsonOnAMap) only the browser's drawing of the file would
+# be new, since install.InstalledCopyAndPackage already runs the demo generator and the program with
+# -geojson under the sanitizers, on both demo flights.
+plain_only='^install\.(SetupBuildsTheProgramsOnly|DemoGeoJsonOnAMap)$'
 if [ -n "$asan_build" ]; then
   if ! wait "$asan_build"; then
     tail -50 build-asan/build.log
@@ -116,7 +123,7 @@ if [ -n "$asan_build" ]; then
   # window test failed in some runs only. The program's own thread-local data is in static TLS, which
   # is still scanned.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan_suppressions.txt" run_ctest build-asan || status=$?
+    LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan_suppressions.txt" run_ctest build-asan -E "$plain_only" || status=$?
 fi
 report_skips
 exit "$status"
