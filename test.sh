@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the programs and the tests need (tools/packages.sh), builds the programs
 # with the tests and benchmarks into build/, and runs every test (CTest). With RANGEGUARD_SANITIZE=ON
-# the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (all
+# but two, which would check nothing more there: see plain_only below).
 # Ends with how many tests each run skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
 # (tests/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
