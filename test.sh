@@ -79,6 +79,14 @@ report_skips() {
   done
 }
 
+# Stops the sanitizers' build, when it runs, with every compiler it started.
+stop_asan_build() {
+  [ -n "${asan_build:-}" ] || return 0
+  kill -TERM -- "-$asan_build" 2>/dev/null || true
+  wait "$asan_build" 2>/dev/null || true
+  asan_build=
+}
+
 status=0
 # The tree ./setup.sh made, with the tests and benchmarks turned on (a tree made by hand keeps its build
 # type).
@@ -94,12 +102,15 @@ if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
   # need, for less to compile and link than -g.
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-  nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
+  # In a process group of its own, so that when the plain run fails (or this script ends early) the
+  # build stops whole: CMake itself does not stop its make on a signal, and the build went on.
+  setsid nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
   asan_build=$!
+  trap 'stop_asan_build; stop_displays' EXIT
 fi
 run_ctest build || status=$?
 if [ "$status" -ne 0 ]; then
-  [ -n "$asan_build" ] && { kill "$asan_build" 2>/dev/null; wait "$asan_build" 2>/dev/null || true; }
+  stop_asan_build
   report_skips
   exit "$status"
 fi
@@ -112,10 +123,12 @@ fi
 plain_only='^install\.(SetupBuildsTheProgramsOnly|DemoGeoJsonOnAMap)$'
 if [ -n "$asan_build" ]; then
   if ! wait "$asan_build"; then
+    asan_build=
     tail -50 build-asan/build.log
     echo "test.sh: the sanitizer build failed (build-asan/build.log)" >&2
     exit 1
   fi
+  asan_build=
   # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 takes a dynamic TLS block of a loaded
   # library that happens to start 16 bytes into a page for one with the header of glibc 2.19, reads a
   # range such as 0x1632-0x1800002734 from before it, and the leak checker dies scanning it at exit
