@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the programs and the tests need (tools/packages.sh), builds the programs
 # with the tests and benchmarks into build/, and runs every test (CTest). With RANGEGUARD_SANITIZE=ON
-# the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (all
+# but two, which would check nothing more there: see plain_only below).
 # Ends with how many tests each run skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
 # (tests/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
@@ -59,10 +60,11 @@ fi
 ran=()
 run_ctest() {
   local dir=$1
+  shift
   local junit=$PWD/$dir/Testing/junit.xml
   rm -f "$junit"
   ran+=("$dir")
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit" "${display_spec[@]}"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit" "${display_spec[@]}" "$@"
 }
 
 # How many tests each run skipped, and why (a skipped test is not a passed one).
@@ -75,6 +77,14 @@ report_skips() {
       echo "Skipped tests ($dir): $(grep -c '<skipped' "$dir/Testing/junit.xml" || true) (python3 is not installed: no reasons)"
     fi
   done
+}
+
+# Stops the sanitizers' build, when it runs, with every compiler it started.
+stop_asan_build() {
+  [ -n "${asan_build:-}" ] || return 0
+  kill -TERM -- "-$asan_build" 2>/dev/null || true
+  wait "$asan_build" 2>/dev/null || true
+  asan_build=
 }
 
 status=0
@@ -92,22 +102,33 @@ if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
   # need, for less to compile and link than -g.
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-  nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
+  # In a process group of its own, so that when the plain run fails (or this script ends early) the
+  # build stops whole: CMake itself does not stop its make on a signal, and the build went on.
+  setsid nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
   asan_build=$!
+  trap 'stop_asan_build; stop_displays' EXIT
 fi
 run_ctest build || status=$?
 if [ "$status" -ne 0 ]; then
-  [ -n "$asan_build" ] && { kill "$asan_build" 2>/dev/null; wait "$asan_build" 2>/dev/null || true; }
+  stop_asan_build
   report_skips
   exit "$status"
 fi
 
+# Two tests run in the plain tree only, since under the sanitizers they would check nothing more: the
+# configure of setup.sh's options (install.SetupBuildsTheProgramsOnly) reads the sources, not a built
+# tree; and of the GeoJSON map (install.DemoGeoJsonOnAMap) only the browser's drawing of the file would
+# be new, since install.InstalledCopyAndPackage already runs the demo generator and the program with
+# -geojson under the sanitizers, on both demo flights.
+plain_only='^install\.(SetupBuildsTheProgramsOnly|DemoGeoJsonOnAMap)$'
 if [ -n "$asan_build" ]; then
   if ! wait "$asan_build"; then
+    asan_build=
     tail -50 build-asan/build.log
     echo "test.sh: the sanitizer build failed (build-asan/build.log)" >&2
     exit 1
   fi
+  asan_build=
   # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 takes a dynamic TLS block of a loaded
   # library that happens to start 16 bytes into a page for one with the header of glibc 2.19, reads a
   # range such as 0x1632-0x1800002734 from before it, and the leak checker dies scanning it at exit
@@ -116,7 +137,7 @@ if [ -n "$asan_build" ]; then
   # window test failed in some runs only. The program's own thread-local data is in static TLS, which
   # is still scanned.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan_suppressions.txt" run_ctest build-asan || status=$?
+    LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan_suppressions.txt" run_ctest build-asan -E "$plain_only" || status=$?
 fi
 report_skips
 exit "$status"

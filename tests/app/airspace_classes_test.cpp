@@ -9,6 +9,7 @@
 
 #include "foundation/platform/process.hpp"
 #include "mapwindow/kit/font.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -56,7 +57,7 @@ ProcessResult batch(const fs::path& prog, const fs::path& ini, const rg_demo::De
 TEST(AirspaceClasses, LegendChoiceIsSavedAndCheckedAtTheNextStart) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(dir.path() / "demo");
     // A copy of the program with its data files: Save setup writes the settings beside it.
     const fs::path prog = dir.path() / "prog";
     rg_test::copy_window_program(prog);

@@ -18,6 +18,7 @@
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/demo_copy.hpp"
 #include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ bool glide_reaches(float x, float y, float z, const airport& a) { return arrival
 class DemoFlights : public ::testing::Test {
 protected:
     void SetUp() override {
-        files_ = rg_demo::write_demo(env_.path("demo"));
+        files_ = rg_test::demo_copy(env_.path("demo"));
         rg_fixture::stage_demo_batch(files_);
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
     }

@@ -19,6 +19,7 @@
 #include "settings/write_local.hpp"
 #include "shared/shared_state.hpp"
 #include "fixtures/terrain_fixtures.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -478,7 +479,7 @@ TEST_F(FileDialogs, TheWindowGetsTheFourRoutines) {
 // ---- the load road's add-CUP dialog ----------------------------------------------------------------
 
 TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
-    const rg_demo::DemoFiles files = rg_demo::write_demo(tmp_.path() / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(tmp_.path() / "demo");
     init_units();
     rguard00.qautowg = false;
     rguard02.qbatch = true;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -87,7 +88,7 @@ protected:
             files_.airspace = copy_in(rg_test::data_file("openair/DEMO.txt"));
             files_.recalibrate_question = true;  // the logger stands on the airfield 7 m off its elevation
         } else {
-            const rg_demo::DemoFiles demo = rg_demo::write_demo(dir_.path() / "demo");
+            const rg_demo::DemoFiles demo = rg_test::demo_copy(dir_.path() / "demo");
             const std::string l = rg_demo::kLandscape;
             files_.igc = copy_in(demo.igc);
             files_.terrain = copy_in(demo.landscape_dir / (l + ".trn"));

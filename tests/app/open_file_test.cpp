@@ -27,6 +27,7 @@
 #include "settings/read_local.hpp"
 #include "setup_programs/map_area_form.hpp"
 #include "shared/shared_state.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/working_window.hpp"
 #include "terrain/read_trn.hpp"
@@ -71,7 +72,7 @@ TEST(FlightFileKind, ExtensionOfTheFileNameOnly) {
 class Load : public ::testing::Test {
 protected:
     void SetUp() override {
-        files_ = rg_demo::write_demo(env_.path("demo"));
+        files_ = rg_test::demo_copy(env_.path("demo"));
         rg_fixture::stage_demo_batch(files_);
         cmndta000.app_name = "Rangeguard";
         loca_c.msg_tit = "Rangeguard";

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/update_webfile.hpp"
+#include "support/demo_copy.hpp"
 #include "support/loopback_http.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
@@ -1359,7 +1360,7 @@ TEST_F(RunOutcome, UsageSynopsisShowsEveryOption) {
 TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(dir.path() / "demo");
     const fs::path ini = dir.path() / "pilot.ini";
     std::string text;
     for (const std::string& line : rg_test::lines_of(rg_test::read_file(files.settings)))
@@ -1408,7 +1409,7 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
 TEST(WindowAirspace, AnUnreadableFileIsToldOnceWhileItStaysAsItIs) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(dir.path() / "demo");
     const fs::path folder = dir.path() / "zones.txt";
     fs::create_directories(folder);
     const fs::path ini = dir.path() / "pilot.ini";

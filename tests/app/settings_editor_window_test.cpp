@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -16,7 +17,7 @@ namespace {
 TEST(SettingsEditorWindow, MissingEditorIsNamedAndNothingIsCheckedAgain) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(dir.path() / "demo");
     // A copy of the program with its data files, without the settings editor.
     const fs::path prog = dir.path() / "prog";
     rg_test::copy_window_program(prog);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/platform/process.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -274,7 +275,7 @@ class TwoRoads : public ::testing::TestWithParam<const char*> {};
 TEST_P(TwoRoads, TheWindowsCheckAgainAnswersAsTheBatch) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles demo = rg_test::demo_copy(dir.path() / "demo");
     const fs::path d = dir.path();
     const Case c = make_case(GetParam(), d, demo);
     const fs::path run_dir = d / "window";

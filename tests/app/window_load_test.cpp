@@ -28,6 +28,7 @@
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "setup_programs/map_area_form.hpp"
+#include "support/demo_copy.hpp"
 #include "support/loopback_http.hpp"
 #include "fixtures/key_file.hpp"
 #include "support/test_support.hpp"
@@ -48,7 +49,7 @@ struct ProcessEnded {
 class WindowLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
         reset_shared_state();
         set_startup_values();
         init_units();

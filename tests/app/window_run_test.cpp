@@ -18,6 +18,7 @@
 #include "app/run_selection.hpp"
 #include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -31,7 +32,7 @@ using RunResult = rg_test::WindowProgramRun;
 
 class WindowRun : public ::testing::Test {
 protected:
-    void SetUp() override { files_ = rg_demo::write_demo(dir_.path() / "demo"); }
+    void SetUp() override { files_ = rg_test::demo_copy(dir_.path() / "demo"); }
 
     // rangeguard with the demo settings and `args`, the events and answers given; `display` empty
     // runs it without a display.

@@ -22,6 +22,7 @@
 #include "foundation/map_hooks.hpp"
 #include "foundation/platform/process.hpp"
 #include "shared/shared_state.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "terrain/geogra.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -113,7 +114,7 @@ float out_of_range(const Answer& a) {
 class TwoFlights : public ::testing::Test {
 protected:
     void SetUp() override {
-        files_ = rg_demo::write_demo(env_.path("demo"));
+        files_ = rg_test::demo_copy(env_.path("demo"));
         rg_fixture::stage_demo_batch(files_);
         rguard00.qgeojson = true;
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();

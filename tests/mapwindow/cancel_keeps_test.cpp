@@ -16,6 +16,7 @@
 #include "foundation/text.hpp"
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -80,7 +81,7 @@ TEST(CancelKeeps, CancelledFileChoicesLeaveTheWindowAsItWas) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles demo = rg_test::demo_copy(dir.path() / "demo");
     // The window is 1024 x 768 with the demo's settings: the barogram band on top (170 pixels), the
     // map below. The glider goes behind the ridge (the barogram's low point), the mouse then rests on
     // the map, where the wheel zooms.
@@ -126,7 +127,7 @@ TEST(CancelKeeps, CancelledSetupAndListLoadsKeepTheResultsUntilAFileIsRead) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles demo = rg_test::demo_copy(dir.path() / "demo");
     const fs::path list = dir.path() / "fields.txt";
     rg_test::write_file(list, rg_demo::airports()[0].name + "\n");
     // Settings files Load setup cannot use: none of that name, a folder, a file of another program.
@@ -182,7 +183,7 @@ TEST(CancelKeeps, MapChoiceFitsTheTerrainInUse) {
     rg_test::TempDir dir;
     // The pilot set up as the manual says: no terrain file in the settings (the flight's terrain is
     // found among the landscapes).
-    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles demo = rg_test::demo_copy(dir.path() / "demo");
     const fs::path map = demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".bmp");
     const fs::path saved = dir.path() / "saved.ini";
     ASSERT_TRUE(fs::exists(map));

@@ -15,6 +15,7 @@
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/shared_state.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -41,7 +42,7 @@ FlightFiles flight_files(const rg_test::TempDir& dir) {
         fs::copy_file(igc, dir / "DEMO.IGC", fs::copy_options::overwrite_existing);
         return {dir / "DEMO.IGC", dem, true};
     }
-    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir / "demo");
+    const rg_demo::DemoFiles demo = rg_test::demo_copy(dir / "demo");
     return {demo.igc, demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn"), false};
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -60,7 +61,7 @@ class InputRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
     }
     // rangeguard on the demo IGC flight with the events given; the stop question answered OK.
     rg_test::WindowProgramRun run(const std::string& events) {

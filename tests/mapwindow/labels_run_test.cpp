@@ -19,6 +19,7 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/drawing.hpp"
 #include "mw_test_env.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "terrain/read_trn.hpp"
@@ -41,7 +42,7 @@ protected:
         if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         if (!fs::exists(rg_test::rangeguard_exe())) GTEST_SKIP() << "rangeguard is not built";
         WindowTest::SetUp();
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
     }
     void TearDown() override {
         utm_forget();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -76,7 +77,7 @@ protected:
         if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         if (!fs::exists(rg_test::rangeguard_exe()))
             GTEST_SKIP() << "rangeguard is not built: " << rg_test::rangeguard_exe();
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
         // Escape routes hidden (their red would mix with the track's), a safety height that puts the
         // fixes high above their fields in green.
         std::string ini = rg_test::read_file(files_.settings);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -21,7 +22,7 @@ class MenusProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
     }
     rg_test::WindowProgramRun run(const std::vector<std::string>& args, const std::string& events,
                                   const std::string& answers) {

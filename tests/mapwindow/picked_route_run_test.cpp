@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -79,7 +80,7 @@ protected:
     void SetUp() override {
         if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
-        demo_ = rg_demo::write_demo(dir_.path() / "demo");
+        demo_ = rg_test::demo_copy(dir_.path() / "demo");
     }
     // rangeguard on the flight behind the ridge with its escape routes shown, driven by `events`
     // after the load; the stop question answered OK.

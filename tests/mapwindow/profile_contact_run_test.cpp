@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -45,7 +46,7 @@ TEST(ProfileContactRun, AHandBuiltRouteThroughTheRidgeIsMarkedWhereItMeetsTheGro
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles demo = rg_test::demo_copy(dir.path() / "demo");
     // 1024 x 768: the barogram band on top, its low point (the glider behind the ridge) near x 440;
     // the home airfield on the map at (975, 447) from the top left.
     const std::string events =

@@ -12,6 +12,7 @@
 
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/profile_panel.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         if (!fs::exists(rg_test::rangeguard_exe())) GTEST_SKIP() << "rangeguard is not built";
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
     }
 
     // rangeguard on the local flight, the events given before a screenshot and the stop.

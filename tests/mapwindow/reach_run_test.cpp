@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -43,7 +44,7 @@ class ReachRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
         // The settings of the demo, with the cells coloured by arrival height and the arrival
         // heights over every field.
         rg_test::write_file(dir_ / "reach.ini", rg_test::read_file(files_.settings) +

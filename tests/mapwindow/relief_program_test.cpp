@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -64,7 +65,7 @@ Framing frame_for(const kit::Image& img, const std::vector<std::pair<double, dou
 TEST(ProgramBackground, LandscapeMapLiesUnderTheFlightTheRightWayRound) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(dir / "demo");
     const rg_test::WindowProgramRun run =
         rg_test::run_window_program(rg_test::rangeguard_exe(), rg_test::demo_program(dir.path(), files, files.track),
                                     "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
@@ -121,7 +122,7 @@ TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     // The flight is checked in the test's own folder: its summary is written beside it.
     fs::copy_file(igc, dir / "DEMO.IGC");
     // The demo's settings with the sample elevation grid as the terrain of IGC flights.
-    const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(dir / "demo");
     std::string ini = rg_test::read_file(files.settings);
     const auto k = ini.find("TrnFile=");
     ASSERT_NE(k, std::string::npos);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/load_services.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -29,7 +30,7 @@ protected:
         fs::copy_file(exe_path(), dir_.path() / "prog" / "rangeguard");
         fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini",
                       dir_.path() / "prog" / "Rangeguard_default.ini");
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        files_ = rg_test::demo_copy(dir_.path() / "demo");
         cwd_ = std::make_unique<rg_test::ScopedCwd>(dir_.path() / "work");
         for (const auto& [k, v] : std::vector<std::pair<const char*, std::string>>{
                  {"PATH", (dir_.path() / "nobin").string()},

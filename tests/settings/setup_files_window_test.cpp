@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/image.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -41,7 +42,7 @@ TEST(SetupFilesWindow, ListsSetupAndManualFromTheMenusAndKeys) {
     if (!fs::exists(exe) || !fs::exists(manual)) GTEST_SKIP() << "rangeguard and its manual are not built";
 
     rg_test::TempDir dir;
-    const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
+    const rg_demo::DemoFiles files = rg_test::demo_copy(dir.path() / "demo");
     fs::create_directories(dir / "bin");
     const std::string record = (dir / "viewer.txt").string();
     rg_test::write_file(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n");

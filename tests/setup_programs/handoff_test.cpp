@@ -9,6 +9,7 @@
 #include "fixtures/key_file.hpp"
 #include "fixtures/reader_env.hpp"
 #include "setup_programs/map_area_form.hpp"
+#include "support/demo_copy.hpp"
 #include "support/loopback_http.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -222,7 +223,7 @@ using rg_fixture::key_file;
 class LoadHandoff : public ::testing::Test {
 protected:
     void SetUp() override {
-        files_ = rg_demo::write_demo(env_.path("demo"));
+        files_ = rg_test::demo_copy(env_.path("demo"));
         set_startup_values();
         verdbg00.qdis_wrn = true;
         init_units();

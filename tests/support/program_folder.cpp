@@ -1,5 +1,7 @@
 #include "support/program_folder.hpp"
 
+#include "support/demo_copy.hpp"
+
 namespace fs = std::filesystem;
 
 namespace rg_test {
@@ -10,7 +12,7 @@ void ProgramFolder::SetUp() {
     fs::create_directories(dir_.path() / "nobin");
     fs::copy_file(rangeguard_exe(), prog() / "rangeguard");
     fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
-    files_ = rg_demo::write_demo(dir_.path() / "demo");
+    files_ = rg_test::demo_copy(dir_.path() / "demo");
     cwd_ = std::make_unique<ScopedCwd>(work());
     // No dialog back-end chosen by hand, no display, no language of the machine, no web address.
     for (const char* v : {"RANGEGUARD_DIALOGS", "DISPLAY", "LC_ALL", "LC_MESSAGES", "RANGEGUARD_MAKER_SERVER",

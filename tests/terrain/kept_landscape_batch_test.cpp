@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/load_services.hpp"
+#include "support/demo_copy.hpp"
 #include "support/test_support.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -95,7 +96,7 @@ protected:
 // first: a track read after an IGC file keeps that file's competition number, with or without the
 // kept terrain.)
 TEST_F(KeptLandscapeBatch, DemoFlightsGiveWhatOneRunPerFlightGives) {
-    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir_.path() / "demo");
+    const rg_demo::DemoFiles demo = rg_test::demo_copy(dir_.path() / "demo");
     age_all(demo.landscape_dir);
     env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", demo.wine_prefix));
     const std::vector<std::string> names{"a_track.ftr", "b_track.ftr", "c_logger.igc", "d_logger.igc"};
