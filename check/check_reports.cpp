@@ -1,3 +1,4 @@
+#include "foundation/platform/path_separators.hpp"
 #include "check/check_reports.hpp"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::vector<std::string> flight_extensions() {
 }
 
 std::string name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -82,7 +83,7 @@ namespace {
 
 // The base of a flight's output names and the flight file that keeps the plain ones.
 void base_of(const std::string& flight, OutputNames& n) {
-    const std::size_t slash = flight.rfind('/');
+    const std::size_t slash = flight.find_last_of(kPathSeparators);
     const std::size_t dot = flight.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         n.base = flight;
