@@ -1,3 +1,4 @@
+#include "foundation/platform/path_separators.hpp"
 #include "app/batch_names.hpp"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ std::string flight_as_loaded(const std::string& name) {
 
 // The file name without its folder.
 std::string base_name(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

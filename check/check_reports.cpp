@@ -1,3 +1,4 @@
+#include "foundation/platform/path_separators.hpp"
 #include "check/check_reports.hpp"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::vector<std::string> flight_extensions() {
 }
 
 std::string name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -82,7 +83,7 @@ namespace {
 
 // The base of a flight's output names and the flight file that keeps the plain ones.
 void base_of(const std::string& flight, OutputNames& n) {
-    const std::size_t slash = flight.rfind('/');
+    const std::size_t slash = flight.find_last_of(kPathSeparators);
     const std::size_t dot = flight.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         n.base = flight;
@@ -449,6 +450,7 @@ int ReportFile::hold(const std::string& path, std::string& why) {
     if (held_fd_ >= 0) close_descriptor(held_fd_);
     fd_ = -1;
     held_fd_ = -1;
+    own_.reset();
     path_ = path;
     size_ = 0;
     lines_ = 0;
@@ -541,10 +543,17 @@ int ReportFile::start(std::string& why) {
     // The report is a new file put in the name's place (a temporary renamed over it): a file of other
     // names at the name (a hard link in an archive or a backup snapshot) keeps what it held. The file
     // held stays open and locked until the report is closed, and the new one is locked before it
-    // takes the name: another run finds the report locked through either.
+    // takes the name: another run finds the report locked through either. Where an open file cannot
+    // be replaced (Windows), the file held is let go just before: the new file, locked already,
+    // keeps a second run out once it has the name, and a run that took the file held meanwhile
+    // keeps it open, so that the replace is refused and this run stops.
+    if (!open_file_may_be_replaced()) {
+        close_descriptor(fd_);
+        fd_ = -1;
+    }
     const OutputOpen made = open_locked_output(path_, WriteAs{FileUse::report, {}});
     if (made.fd < 0) {
-        close_descriptor(fd_);
+        if (fd_ >= 0) close_descriptor(fd_);
         fd_ = -1;
         if (made_) remove_file(path_);
         made_ = false;
@@ -553,6 +562,7 @@ int ReportFile::start(std::string& why) {
     }
     held_fd_ = fd_;
     fd_ = made.fd;
+    own_ = identity_at_its_name(fd_, path_);
     made_ = false;
     other_ = false;
     return 0;
@@ -566,6 +576,7 @@ int ReportFile::open(const std::string& path, std::string& why) {
 void ReportFile::release() {
     if (held_fd_ >= 0) close_descriptor(held_fd_);
     held_fd_ = -1;
+    own_.reset();
     if (fd_ < 0) return;
     if (made_) remove_file(path_);
     close_descriptor(fd_);
@@ -599,7 +610,7 @@ bool ReportFile::write_line(std::string_view line) {
 }
 
 bool ReportFile::still_in_place() {
-    const std::string gone = gone_from_its_name(fd_, path_);
+    const std::string gone = own_ ? gone_from_its_name(own_, path_) : gone_from_its_name(fd_, path_);
     if (gone.empty()) return true;
     failed_ = true;
     why_ = gone;

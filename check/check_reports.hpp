@@ -197,6 +197,7 @@ private:
 
     int fd_ = -1;
     int held_fd_ = -1;   // once started: the file held before, kept locked until the close
+    std::optional<FileId> own_;  // once started: the file written, as its name told it then
     bool made_ = false;  // made by hold (removed again by release)
     bool other_ = false;  // holds a file that is no report
     long long size_ = 0;

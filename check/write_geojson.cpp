@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/platform/path_separators.hpp"
 #include "check/check_reports.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
@@ -114,7 +115,7 @@ std::string geojson_name(const std::string& infile, const std::string& debug_lis
     const std::size_t p = dbg.rfind("_LOCAL");
     if (!dbg.empty() && p != std::string::npos) {
         const std::string base = dbg.substr(0, p);
-        const std::size_t slash = in.rfind('/');
+        const std::size_t slash = in.find_last_of(kPathSeparators);
         const std::size_t dot = in.rfind('.');
         const bool flights_own = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
                                  in.compare(0, dot, base) == 0 && base.size() == dot;
@@ -200,7 +201,7 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
     const std::string text = "{\n\"type\": \"FeatureCollection\",\n\"features\": [\n" + w.features() + "]\n}\n";
 
     // The flight file lies in the folder of its GeoJSON file's first name.
-    const std::size_t slash = fnam.rfind('/');
+    const std::size_t slash = fnam.find_last_of(kPathSeparators);
     const std::string infile = (slash == std::string::npos ? std::string() : fnam.substr(0, slash + 1)) + tnam;
     return write_flight_output(FileUse::geojson, fnam, infile, ".geojson", text, french);
 }

@@ -465,9 +465,20 @@ OutputOpen open_locked_output(const std::string& path, const WriteAs& as) {
 
 std::string gone_from_its_name(int fd, const std::string& path) {
     const std::optional<FileInfo> mine = fd < 0 ? std::nullopt : descriptor_info(fd);
+    return gone_from_its_name(mine ? std::optional<FileId>(mine->id) : std::nullopt, path);
+}
+
+std::optional<FileId> identity_at_its_name(int fd, const std::string& path) {
+    const std::optional<FileInfo> mine = fd < 0 ? std::nullopt : descriptor_info(fd);
+    if (!mine) return std::nullopt;
+    const std::optional<FileInfo> named = file_info(path);
+    return named && named->id.number == mine->id.number ? named->id : mine->id;
+}
+
+std::string gone_from_its_name(const std::optional<FileId>& mine, const std::string& path) {
     if (!mine) return {};
     if (const std::optional<FileInfo> named = file_info(path))
-        return named->id == mine->id ? std::string() : "another file took its place during the run";
+        return named->id == *mine ? std::string() : "another file took its place during the run";
     const int e = errno;
     const std::string dir = folder_of(path);
     if (e == ENOENT && !file_info(dir))

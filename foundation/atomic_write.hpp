@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,12 @@ OutputOpen open_locked_output(const std::string& path, const WriteAs& as);
 // removed during the run", "it was removed during the run", "another file took its place during the
 // run".
 std::string gone_from_its_name(int fd, const std::string& path);
+// The same for the file of identity `mine` (nothing: never gone).
+std::string gone_from_its_name(const std::optional<FileId>& mine, const std::string& path);
+// The identity of the file open at `fd`, just put at `path` by the caller, as the name tells it: the
+// name's when it holds the same file number (a handle may not tell its volume: Wine tells none for a
+// file renamed while it was open), else the descriptor's. Nothing when the descriptor cannot tell.
+std::optional<FileId> identity_at_its_name(int fd, const std::string& path);
 // The same, at `path` only: the descriptor, or -1 with err and why set.
 int open_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why);
 // The name an output takes when the file at `path` is another: "_<n>" before the last extension of its

@@ -83,6 +83,9 @@ bool may_write_existing(const std::string& path, const FileInfo& info);
 bool remove_file(const std::string& path);
 // Gives the file `from` the name `to`, replacing what holds it; the change reaches the disk.
 bool rename_replacing(const std::string& from, const std::string& to);
+// Whether a name may be replaced while its file is open: on POSIX systems; not on Windows, which
+// refuses the replace while any handle to the file is open, shared for deletion or not.
+bool open_file_may_be_replaced();
 // Gives the file `from` the name `to` only while nothing holds that name (EEXIST otherwise).
 bool rename_without_replacing(const std::string& from, const std::string& to);
 // The entries of the folder `dir` made to reach the disk (a rename in it).

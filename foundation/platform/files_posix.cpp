@@ -112,6 +112,8 @@ bool rename_replacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool open_file_may_be_replaced() { return true; }
+
 // Where the file system cannot rename so, a second name made with link() and the first removed.
 bool rename_without_replacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;

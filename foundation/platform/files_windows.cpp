@@ -36,8 +36,11 @@ int open_descriptor(const std::string& path, const OpenFlags& how) {
         errno = how.create == FileCreate::must ? EEXIST : ELOOP;
         return -1;
     }
+    // Every handle may be asked what file it holds (descriptor_info): a handle for writing only is
+    // given the right to read the file's attributes too, or its volume is not told (Wine gives 0)
+    // and the file seems another than the one at its name.
     const DWORD access = how.access == FileAccess::read    ? GENERIC_READ
-                         : how.access == FileAccess::write ? GENERIC_WRITE
+                         : how.access == FileAccess::write ? GENERIC_WRITE | FILE_READ_ATTRIBUTES
                                                            : GENERIC_READ | GENERIC_WRITE;
     const DWORD disposition = how.create == FileCreate::never      ? OPEN_EXISTING
                               : how.create == FileCreate::may      ? OPEN_ALWAYS
@@ -174,6 +177,8 @@ bool rename_replacing(const std::string& from, const std::string& to) {
     set_errno_from_last_error();
     return false;
 }
+
+bool open_file_may_be_replaced() { return false; }
 
 bool rename_without_replacing(const std::string& from, const std::string& to) {
     if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
