@@ -1,4 +1,3 @@
-#include "foundation/platform/path_separators.hpp"
 #include "app/batch_names.hpp"
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
+#include "foundation/platform/path_separators.hpp"
 #include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "foundation/threads.hpp"

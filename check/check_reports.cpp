@@ -1,4 +1,3 @@
-#include "foundation/platform/path_separators.hpp"
 #include "check/check_reports.hpp"
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/files.hpp"
+#include "foundation/platform/path_separators.hpp"
 #include "foundation/platform/system.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"

@@ -486,7 +486,7 @@ TEST(DialogChoice, DeadDisplayFallsBackWithoutDying) {
 // The system's own dialogs are those of a Windows desktop: on Linux there are none, and asking for
 // them by name falls back to the terminal's (here none: no terminal), saying why.
 TEST(DialogChoice, WindowsDialogsAskedForWithoutADesktopFallBack) {
-    EXPECT_EQ(desktop_dialog_backend(), nullptr);
+    EXPECT_FALSE(desktop_dialogs_available());
     ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
     ScopedEnv forced("RANGEGUARD_DIALOGS", "windows");
     std::string out;
