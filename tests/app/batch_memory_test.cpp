@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/platform/machine.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 
@@ -161,7 +162,12 @@ TEST_F(BatchMemory, EightAtOnceShortOfMemoryCheckOnWithFewerFlightsAtOnce) {
     EXPECT_EQ(eight.status, 0) << eight.console;
     EXPECT_EQ(eight.report, one.report);
     EXPECT_EQ(eight.console, one.console);
-    EXPECT_GE(count_of(eight.log, "checked again with fewer flights at once"), 1) << eight.log;
+    // The program runs no more flights at once than the cores it may use: where fewer than eight
+    // may run, twice one thread's need can hold all those at once, and nothing has to be checked again
+    // (the run must still be that of one thread, as above).
+    if (std::min(8, int(cores_usable())) == 8) {
+        EXPECT_GE(count_of(eight.log, "checked again with fewer flights at once"), 1) << eight.log;
+    }
 }
 
 TEST_F(BatchMemory, AFlightTooBigEvenAloneIsNamedAndTheOthersChecked) {
