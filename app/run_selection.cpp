@@ -11,6 +11,7 @@
 #include "app/param_list.hpp"
 #include "app/rg_batch.hpp"
 #include "foundation/logfile.hpp"
+#include "foundation/platform/desktop.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "settings/settings_paths.hpp"
@@ -24,12 +25,6 @@
 namespace {
 
 bool qfr() { return cmndta001.qfr; }
-
-// An X display to open the map window on (the kit would otherwise end the program on its own terms).
-bool display_available() {
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
 
 // Dialogs switched off (an unattended run) and no event script to drive the window: nobody would
 // ever close it.
@@ -54,7 +49,7 @@ int no_display() {
                      "Utiliser -B pour contrôler des vols sans fenêtre.");
 }
 
-// A build without the map window (the build for Windows, for now): every run that would show the
+// A build without the map window: every run that would show the
 // window or render its map image ends here, before anything is shown.
 int no_window_in_build() {
     return no_window("This build of Rangeguard has no map window: nothing is shown and no map image is made. "
@@ -139,7 +134,7 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     int32_t last = 0;
     param_list(c_opt, last);
     if (!rguard02.qgenmap) {
-        if (!display_available()) return no_display();
+        if (!desktop_available()) return no_display();  // else the kit would end the program on its own terms
         if (unattended_without_script()) return unattended();
     }
     return open_map_window(c_opt, in_use, first_flight);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "airspace/airspace.hpp"
+#include "foundation/platform/path_separators.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
@@ -92,7 +93,8 @@ void WindowMapHooks::add_apt(int nba, int na, std::string_view label, float x, f
 void WindowMapHooks::add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) {
     w_.store.summary = std::string(msg);  // whole: the barogram lays it out in lines when it is long
     w_.store.TrnPath = cut(folder, 255);
-    w_.store.WindowName = "Rangeguard " + std::string(flight);
+    // The title names the flight's file alone, without its folders.
+    w_.store.WindowName = "Rangeguard " + std::string(path_file_name(flight));
     if (kit::has_current() && w_.layout.ThisWin) kit::current().set_title(w_.layout.ThisWin, w_.store.WindowName);
 }
 

@@ -1,6 +1,8 @@
 // The display store as the computing side fills it through the window's hooks.
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,41 @@ TEST_F(Store, SummaryFolderAndTitle) {
     // A long result line is kept whole (the barogram lays it out in lines).
     h.add_c_msg(std::string(400, 's'), "x", "");
     EXPECT_EQ(w.store.summary, std::string(400, 's'));
+}
+
+// The title names the flight's file alone: its folders end at each '/', and on Windows at each '\\'
+// too (a POSIX name may hold a backslash). Paths made of random parts and separators; the name expected
+// is counted here character by character.
+TEST_F(Store, TitleNamesTheFlightFileWithoutItsFolders) {
+    open_window(800, 600);
+#ifdef _WIN32
+    const std::string separators = "/\\";
+#else
+    const std::string separators = "/";
+#endif
+    const std::string pieces[] = {"flights", "C:", "Mes vols", "..", "a.b", "\\", "/", "behind_the_ridge.igc", "x\\y.ftr", ""};
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 200; ++round) {
+        std::string path;
+        for (unsigned n = next() % 5; n-- > 0;) path += pieces[next() % std::size(pieces)];
+        std::string expected;
+        for (char c : path) expected = separators.find(c) != std::string::npos ? std::string() : expected + c;
+        h.add_c_msg("done", path, "");
+        EXPECT_EQ(kit_.title(w.layout.ThisWin), "Rangeguard " + expected) << path;
+    }
+    const std::pair<const char*, const char*> fixed[] = {
+        {"/home/p/flights/DEMO.IGC", "DEMO.IGC"}, {"DEMO.IGC", "DEMO.IGC"}, {"flights/", ""},
+#ifdef _WIN32
+        {"C:\\Users\\p\\Vols\\DEMO.IGC", "DEMO.IGC"}, {"C:\\a/b\\c.ftr", "c.ftr"},
+#else
+        {"C:\\Users\\p\\DEMO.IGC", "C:\\Users\\p\\DEMO.IGC"},
+#endif
+    };
+    for (const auto& [path, name] : fixed) {
+        h.add_c_msg("done", path, "");
+        EXPECT_EQ(w.store.WindowName, std::string("Rangeguard ") + name) << path;
+    }
 }
 
 TEST_F(Store, TaskPointsLimitsAndNames) {

@@ -1,0 +1,3 @@
+#include "foundation/platform/desktop.hpp"
+
+bool desktop_available() { return true; }
