@@ -57,6 +57,8 @@ windows=(
   libstb-dev
   # The installer for Windows (makensis: cmake/RangeguardInstaller.cmake, tools/windows_install_test.sh).
   nsis
+  # The fonts the splash images of the Windows tree are drawn with (rgsplash.exe reads them under Wine).
+  fonts-liberation
 )
 
 wanted=()
