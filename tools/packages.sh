@@ -53,7 +53,8 @@ windows=(
   g++-mingw-w64-x86-64-posix wine64 wine
   # GoogleTest's sources (/usr/src/googletest), which the Windows tree builds for its tests.
   googletest
-  # stb's image writer header, compiled into rgprobe.exe (stb is header-only there).
+  # stb's headers (text, image reading and writing), compiled into the window's library for Windows
+  # (stb is header-only there).
   libstb-dev
   # The installer for Windows (makensis: cmake/RangeguardInstaller.cmake, tools/windows_install_test.sh).
   nsis
