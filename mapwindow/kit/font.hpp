@@ -28,6 +28,10 @@ struct Pixmap {
     std::vector<uint8_t> rgba;   // bottom row first (GL order)
 };
 
+// Colours `pm` (its width and height set) from a coverage mask of as many bytes, top row first: each
+// pixel in `rgba`'s colour, its alpha the coverage times `rgba`'s alpha; the rows go bottom first.
+void colour_coverage(Pixmap& pm, const std::vector<uint8_t>& cov, const float rgba[4]);
+
 class FontFace {
 public:
     FontFace();

@@ -160,17 +160,7 @@ Pixmap StbFace::render(std::string_view text, int points, const float rgba[4]) c
         }
         pen += impl_->advance(g, sc);
     }
-    pm.rgba.resize(cov.size() * 4);
-    auto to8 = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    for (int y = 0; y < pm.height; ++y)
-        for (int x = 0; x < pm.width; ++x) {
-            const uint8_t c = cov[std::size_t(y) * std::size_t(pm.width) + std::size_t(x)];
-            const std::size_t o = (std::size_t(pm.height - 1 - y) * std::size_t(pm.width) + std::size_t(x)) * 4;
-            pm.rgba[o] = to8(rgba[0]);
-            pm.rgba[o + 1] = to8(rgba[1]);
-            pm.rgba[o + 2] = to8(rgba[2]);
-            pm.rgba[o + 3] = uint8_t(std::lround(c * std::clamp(rgba[3], 0.0f, 1.0f)));
-        }
+    colour_coverage(pm, cov, rgba);
     return pm;
 }
 
