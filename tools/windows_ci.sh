@@ -24,7 +24,10 @@ step() { local now; now=$(date +%s); echo "windows_ci: $1: $((now - step_start))
 tools/packages.sh windows
 step "packages"
 mkdir -p "$tree"
+# Debug information: the line tables only (-g1), as in CI's other trees: a third less to compile than
+# -g with MinGW's g++ (check/check_local.cpp: 4.8 s against 6.8 s).
 cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DRANGEGUARD_TESTS=ON -DRANGEGUARD_BENCH=OFF >"$tree/configure.log" 2>&1 ||
   { cat "$tree/configure.log"; echo "windows_ci: the Windows tree does not configure" >&2; exit 1; }
 
