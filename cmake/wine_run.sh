@@ -18,8 +18,6 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 if [ ! -f "$prefix/.rangeguard-ready" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
@@ -27,16 +25,13 @@ if [ ! -f "$prefix/.rangeguard-ready" ]; then
     if [ ! -f "$prefix/.rangeguard-ready" ]; then
       "$wine" wineboot -i </dev/null >/dev/null 2>&1
       # wineboot returns before the server has written the registry: wait until it has.
+      wineserver=/usr/lib/wine/wineserver64
+      [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
       "$wineserver" -w
       touch "$prefix/.rangeguard-ready"
     fi
   ) 9>"$prefix.lock"
 fi
-# The prefix's server is started here, kept 30 seconds after its last program ends, unless one runs
-# already (it then ends at once with status 2). A server started by a program itself ends 3 seconds
-# after the last program: a program that starts as it ends ("wine client error: recvmsg: Connection
-# reset by peer") fails, which ctest -j met now and then between two tests.
-"$wineserver" -p30 </dev/null >/dev/null 2>&1 || true
 # A test that needs a facility Wine lacks skips by its name when it sees this, before the code under
 # test runs (its GTEST_SKIP naming the facility).
 RANGEGUARD_UNDER_WINE=$("$wine" --version 2>/dev/null || echo wine)
