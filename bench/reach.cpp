@@ -19,6 +19,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -133,6 +135,13 @@ void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, 
                PassSharing sharing = PassSharing::fixed_shares) {
     set_pass_sharing(sharing);
     ReachGrid grid;
+    // RANGEGUARD_SWEEP_TILES="B,T,MIN": the neighbour sweeps cut in bands of B rows and tiles of T
+    // lattice columns, on the thread team from MIN listed cells (to choose the cut by measurement).
+    if (const char* cut = std::getenv("RANGEGUARD_SWEEP_TILES")) {
+        long long b = 0, t = 0, m = 0;
+        if (std::sscanf(cut, "%lld,%lld,%lld", &b, &t, &m) == 3)
+            grid.engine.sweep_tiles = SweepTiles{int32_t(b), int32_t(t), int64_t(m)};
+    }
     ReachRun r, acc;
     int n = 0;
     const GlideParams glide = glide_params_in_force();

@@ -235,7 +235,8 @@ int64_t list_open_cells(NeighbourBuffers& nb, const PassLattice& lat, int32_t n1
 // Reading each listed cell's altitude and terrain from the window arrays at its every relaxation took
 // a quarter of the sweeps' own time: the list holds them.)
 void pack_stencils(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, int32_t n1, int32_t n2,
-                   const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t nth, ReachCallStats& stats) {
+                   const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t nth, AfterPass after,
+                   ReachCallStats& stats) {
     const int32_t high = lat.nrows + 8;
     const std::size_t npacked = std::size_t(wide) * std::size_t(high);
     if (nb.packed < npacked) {
@@ -252,7 +253,7 @@ void pack_stencils(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, i
     if (nb.wants.size() < std::size_t(std::max(pack_threads, 1))) nb.wants.resize(std::size_t(std::max(pack_threads, 1)));
     float* const zkey = nb.zkey.get();
     uint8_t* const recent = nb.recent.get();
-    const PassRun packed = parallel_for(pack_threads, high, 8, AfterPass::sleep, [&](int64_t v, int32_t t) {
+    const PassRun packed = parallel_for(pack_threads, high, 8, after, [&](int64_t v, int32_t t) {
         // The runs of the lattice rows whose stencils meet packed row v (rows v - 8 .. v), merged.
         std::vector<Run>& want = nb.wants[std::size_t(t)];
         want.clear();
@@ -325,24 +326,40 @@ struct alignas(64) BandDone {
     std::atomic<int32_t> tiles{0};
 };
 
-// Waits (a short spin, then yielding the core) until band `done` has finished `need` tiles.
-void wait_for_tiles(const BandDone& done, int32_t need) {
-    for (int spin = 0; done.tiles.load(std::memory_order_acquire) < need; ++spin) {
+// Waits until band `done` has finished `need` tiles: a short spin, then yielding the core a few
+// times, then asleep until the band tells a new tile (a thread of the band before that other programs
+// keep off its core would else have the waiting threads spin on theirs); returns the tiles it has
+// finished.
+int32_t wait_for_tiles(const BandDone& done, int32_t need) {
+    int32_t now = done.tiles.load(std::memory_order_acquire);
+    for (int spin = 0; now < need; ++spin) {
         if (spin < 256) {
 #if defined(__SSE2__)
             _mm_pause();
 #endif
-        } else {
+        } else if (spin < 256 + 16) {
             std::this_thread::yield();
+        } else {
+            done.tiles.wait(now, std::memory_order_acquire);
         }
+        now = done.tiles.load(std::memory_order_acquire);
     }
+    return now;
+}
+
+// The threads of a pass's sweeps (see run_sweeps): one below tiles.min_cells listed cells, else one
+// for each band of the lattice's rows, at most nth.
+int32_t sweep_thread_count(const SweepTiles& tiles, int32_t nth, int64_t listed, int32_t nrows) {
+    if (listed < tiles.min_cells || nth < 2) return 1;
+    const int32_t rows = std::clamp(tiles.band_rows, stencil_reach, 64);
+    return std::max(1, std::min(nth, (nrows + rows - 1) / rows));
 }
 
 // The four sweeps of a neighbour pass over the listed cells: rows one way, each row's cells one way,
 // each cell relaxed from the values its neighbours hold at its turn in that serial order. Returns the
 // terrain height queries of their glides.
 //
-// On the thread team (more than one thread, at least tiles.min_cells listed cells, two bands or more)
+// On sweep_threads threads of the team (more than one: at least tiles.min_cells listed cells, two bands)
 // each sweep is a wavefront of skewed tiles, and every cell comes out as in the serial order. In the
 // sweep's own order (rows and columns mirrored for the sweeps that go down), the rows are cut into bands
 // of B rows, taken by the threads one band at a time in increasing order; a band goes through its tiles
@@ -353,7 +370,8 @@ void wait_for_tiles(const BandDone& done, int32_t need) {
 // (r + 1, c - 4), one rule. Inside a band, when row j + 1 relaxes column c of tile k, row j has finished
 // tile k, through column (k + 1) T - j S - 1 >= c + S; and when row j relaxes column c of tile k, row
 // j + 1 stands at column k T - (j + 1) S - 1 <= c - S - 1: S >= 4 keeps the rule. Between bands, band b
-// begins tile k when band b - 1 has finished TileCut::needed(k) tiles: its last row (shift (B - 1) S)
+// relaxes a cell of tile k (a tile without cells reads and writes nothing, and waits for nothing) when
+// band b - 1 has finished TileCut::needed(k) tiles: its last row (shift (B - 1) S)
 // then has its cells through column (k + 1) T - 1 + read_reach, and band b's first row writes up to
 // column (k + 1) T - 1 in tile k, so each of band b's first row's cells sees the row before through 4
 // columns past it; band b - 1, going on, stands at least read_reach + 1 columns ahead of band b's first
@@ -370,7 +388,7 @@ void wait_for_tiles(const BandDone& done, int32_t need) {
 // last sweep, finds nothing either way.
 int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, const GlideParams& glide,
                    const ReachStencil& st, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
-                   const SweepTiles& tiling, int32_t nth, int64_t listed, ReachCallStats& stats) {
+                   const SweepTiles& tiling, int32_t sweep_threads, ReachCallStats& stats) {
     const PackedStencil ps = packed_stencil(st, wide);
     const HeightReader ground(grid_in_force());
     const int32_t ngri = lat.ngri, nrows = lat.nrows, ncols = lat.ncols;
@@ -416,7 +434,6 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
     };
     const TileCut cut = tile_cut(tiling, ncols);
     const int32_t nbands = (nrows + cut.rows - 1) / cut.rows;
-    const int32_t sweep_threads = listed >= tiling.min_cells ? std::min(nth, nbands) : 1;
     struct alignas(64) Queries {
         int64_t n = 0;
     };
@@ -444,8 +461,12 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
                 for (int32_t b = next_band.fetch_add(1); b < nbands; b = next_band.fetch_add(1)) {
                     const int32_t r0 = b * cut.rows, nb_rows = std::min(cut.rows, nrows - r0);
                     std::size_t at[64] = {};  // per row of the band, its cells relaxed so far
+                    // The tiles of the band before known finished: it is asked again only when a tile
+                    // with cells needs more (the cells are sparse: most tiles of a band have none, and
+                    // touch nothing another thread reads).
+                    int32_t seen = b > 0 ? 0 : cut.tiles;
                     for (int32_t k = 0; k < cut.tiles; ++k) {
-                        if (b > 0) wait_for_tiles(done[std::size_t(b - 1)], cut.needed(k, ncols));
+                        const int32_t need = cut.needed(k, ncols);
                         for (int32_t jr = 0; jr < nb_rows; ++jr) {
                             const int32_t ru = rows_up ? r0 + jr : nrows - 1 - (r0 + jr);
                             std::vector<OpenCell>& row = nb.active[std::size_t(ru)];
@@ -454,10 +475,12 @@ int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, c
                             for (std::size_t& q = at[jr]; q < n; ++q) {
                                 OpenCell& oc = row[cols_up ? q : n - 1 - q];
                                 if ((cols_up ? oc.k : ncols - 1 - oc.k) >= hi) break;
+                                if (seen < need) seen = wait_for_tiles(done[std::size_t(b - 1)], need);
                                 relax(oc, ru, sweep, qn);
                             }
                         }
                         done[std::size_t(b)].tiles.store(k + 1, std::memory_order_release);
+                        done[std::size_t(b)].tiles.notify_all();
                     }
                 }
             });
@@ -490,10 +513,16 @@ void neighbour_pass_steps(ReachEngine& eng, ReachCall& call, const GlideParams& 
     NeighbourBuffers& nb = eng.buffers;
     const int64_t listed = list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
     const int32_t wide = lat.ncols + 8 + (PackedStencil::row - 9);
-    pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth, call.stats);
+    // Sweeps on the team follow the packing at once: its workers spin for them, and those it did not
+    // take are woken, so that the sweeps, a few milliseconds long, do not run on the caller alone while
+    // the workers wake.
+    const int32_t sweep_threads = sweep_thread_count(eng.sweep_tiles, nth, listed, lat.nrows);
+    pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth,
+                  sweep_threads > 1 ? AfterPass::next_pass_soon : AfterPass::sleep, call.stats);
+    if (sweep_threads > 1) ready_threads(sweep_threads, 1000);
     call.stats.listing_seconds = seconds_since(ts);
     const auto tw = Clock::now();
-    const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, eng.sweep_tiles, nth, listed, call.stats);
+    const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, eng.sweep_tiles, sweep_threads, call.stats);
     call.stats.sweep_seconds = seconds_since(tw);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.listing_seconds + call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();

@@ -85,11 +85,14 @@ struct NeighbourBuffers {
 // How the neighbour sweeps are cut for the thread team: the lattice rows in bands of band_rows rows (4
 // to 64), each band's rows in tiles of tile_cols lattice columns; they run on the team when a pass lists
 // at least min_cells open cells and has two bands or more, else on the calling thread. The cells are the
-// same either way.
+// same either way. (The cut: from the CPU time of each tile of the first reach's sweeps on one thread,
+// a wavefront of bands of 4 rows and tiles of 4 columns would end the sweeps 2.2-3.0x sooner on 8
+// threads, the tiles waiting on nothing else; bands of 8 rows and tiles of 8 columns 1.6-2.3x, of 16
+// and 64 1.1-1.3x. The listed cells are sparse, 4 to 32 % of the lattice.)
 struct SweepTiles {
-    int32_t band_rows = 16;
-    int32_t tile_cols = 64;
-    int64_t min_cells = 8192;
+    int32_t band_rows = 4;
+    int32_t tile_cols = 4;
+    int64_t min_cells = 2048;
 };
 
 // What a reach window keeps from a computation's starting call to its later calls, owned by the caller
