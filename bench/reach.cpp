@@ -82,8 +82,8 @@ void report(benchmark::State& state, const ReachRun& r, int n) {
     state.counters["nb2_ms"] = ms(neigh[2]);
     state.counters["refine_ms"] = ms(refine);
     state.counters["agl_ms"] = ms(r.heights_seconds);
-    // Inside the neighbour passes: the listing and packing (thread team), the sweeps proper and the
-    // self-checks (the calling thread alone: the serial part of the computation on several threads).
+    // Inside the neighbour passes: the listing and packing, the sweeps proper (on the team as a
+    // wavefront of tiles from a size on, before on the calling thread alone) and the self-checks.
     state.counters["list_ms"] = ms(r.listing_seconds);
     state.counters["sweep_ms"] = ms(r.sweep_seconds);
     state.counters["check_ms"] = ms(r.check_seconds);

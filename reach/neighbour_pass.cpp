@@ -381,11 +381,13 @@ int32_t sweep_thread_count(const SweepTiles& tiles, int32_t nth, int64_t listed,
 // between (the order holds row to row, and within a row it is the sweep's). The marks of the skip test
 // (`quiet`) cover stretches of 8 lattice columns, so they meet cells further than the stencil's reach,
 // whose marks another thread may or may not have written yet: they are read and written as atomics, and
-// what they tell changes no cell. A cell passed over as quiet here and relaxed in the serial order (or the
-// reverse) has no neighbour in its stencil changed in the last sweep or this one: a neighbour changed
-// before it in the serial order has its stretch marked before it is relaxed here too, and one changed
-// after it, in the last sweep; so the relaxation, which glides only from neighbours changed since the
-// last sweep, finds nothing either way.
+// what they tell changes no cell. The changes of the cell's own stencil are seen alike in both orders
+// (one before the cell in the serial order has marked its stretch before the cell's turn here too, one
+// after it has not yet; those of the last sweep are all there). So where the test says quiet in one
+// order and not in the other, it is for a cell further off, and the order that says quiet has seen no
+// neighbour of the stencil changed since the last sweep: nor has the other, and the relaxation, which
+// glides only from those, finds nothing; the cell is the same whether relaxed or passed over. (Hence a
+// skew of the stencil's reach, not the wider one that would keep the test's answers themselves alike.)
 int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, const GlideParams& glide,
                    const ReachStencil& st, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
                    const SweepTiles& tiling, int32_t sweep_threads, ReachCallStats& stats) {
