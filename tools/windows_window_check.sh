@@ -8,9 +8,13 @@
 # the program ended with status 0 after the stop question (the boxes shown before it are listed), and
 # the screenshot shows the flight: the red stretch behind the ridge on the map and the ground's brown
 # in the profile above it.
+# Then the settings editor's window, rangeguard-setup.exe on the demo's settings file, with scripted
+# answers: a value it refuses (shown on its field's pink, screenshot settings.png), then an accepted
+# one, saved: its log tells each step as on Linux, it ends with the code of a change (7) and the file
+# holds the new value.
 #   tools/windows_window_check.sh LINUX_BUILD WINDOWS_BUILD
 # (The Linux tree's rgdemo makes the demo; the Windows tree's rangeguard.exe shows it.) The run's
-# files, the screenshot window.png among them, stay in WINDOWS_BUILD/window-check/.
+# files, the screenshots window.png and settings.png among them, stay in WINDOWS_BUILD/window-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux_build=$(realpath "$1")
@@ -53,21 +57,25 @@ status=0
   /usr/lib/wine/wine64 "$windows_build/app/rangeguard.exe" \
   -I "$(windows_path "$out/demo/Rangeguard.ini")" "$(windows_path "$out/demo/flights/behind_the_ridge.igc")" \
   >"$out/console.txt" 2>&1) || status=$?
-python3 - "$out/window.png" "$out/dialogs.txt" "$status" <<'PY'
+# The settings editor on the same settings file, in the same prefix and display's kind.
+mkdir -p "$out/editor"
+printf 'set Working_L/D=abc\r\nscreenshot %s\r\nset Working_L/D=25\r\nexpect Working_L/D=25\r\nsave\r\n' \
+  "$(windows_path "$out/settings.png")" >"$out/editor/answers.txt"
+editor_status=0
+(cd "$out/editor" && exec timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" env LANG=C LC_ALL=C RANGEGUARD_DIALOGS=none \
+  WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+  /usr/lib/wine/wine64 "$windows_build/app/rangeguard-setup.exe" -EN "-F:$(windows_path "$out/demo/Rangeguard.ini")" \
+  --answers "$(windows_path "$out/editor/answers.txt")" >"$out/editor/console.txt" 2>&1) || editor_status=$?
+
+python3 - "$out" "$status" "$editor_status" <<'PY'
 import os, struct, sys, zlib
-shot, dialogs, status = sys.argv[1], sys.argv[2], int(sys.argv[3])
-problems = []
-if status != 0:
-    problems.append(f"rangeguard.exe ended with status {status}" + (" (killed after 90 s)" if status == 124 else ""))
-boxes = [l for l in open(dialogs, encoding="utf-8", errors="replace").read().splitlines() if l.strip()] \
-    if os.path.exists(dialogs) else []
-if not boxes or "Do you really want to stop" not in boxes[-1]:
-    problems.append("the close box did not ask the stop question last: " + (" / ".join(boxes) or "no box"))
-data = open(shot, "rb").read() if os.path.exists(shot) else b""
-red = brown = w = h = 0
-if not data.startswith(b"\x89PNG"):
-    problems.append("no screenshot")
-else:
+out, status, editor_status = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+
+def read_png(path):
+    """Width, height and rows of (r, g, b) of a PNG of 8-bit RGB or RGBA; None when there is none."""
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    if not data.startswith(b"\x89PNG"):
+        return None
     pos, idat = 8, b""
     while pos < len(data):
         n, kind = struct.unpack(">I4s", data[pos:pos + 8])
@@ -78,7 +86,7 @@ else:
             idat += body
         pos += 12 + n
     bpp = {2: 3, 6: 4}[colour]
-    raw, stride, prev = zlib.decompress(idat), w * bpp, bytearray(w * bpp)
+    raw, stride, prev, rows = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []
     for y in range(h):
         f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
@@ -87,20 +95,68 @@ else:
             p = a + b - c
             paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else (b if abs(p - b) <= abs(p - c) else c)
             line[i] = (line[i] + [0, a, b, (a + b) // 2, paeth][f]) & 255
-        px = [(line[x * bpp], line[x * bpp + 1], line[x * bpp + 2]) for x in range(w)]
+        rows.append([(line[x * bpp], line[x * bpp + 1], line[x * bpp + 2]) for x in range(w)])
+        prev = line
+    return w, h, rows
+
+problems = []
+# The map window.
+if status != 0:
+    problems.append(f"rangeguard.exe ended with status {status}" + (" (killed after 90 s)" if status == 124 else ""))
+dialogs = os.path.join(out, "dialogs.txt")
+boxes = [l for l in open(dialogs, encoding="utf-8", errors="replace").read().splitlines() if l.strip()] \
+    if os.path.exists(dialogs) else []
+if not boxes or "Do you really want to stop" not in boxes[-1]:
+    problems.append("the close box did not ask the stop question last: " + (" / ".join(boxes) or "no box"))
+shot = read_png(os.path.join(out, "window.png"))
+red = brown = 0
+if shot is None:
+    problems.append("no screenshot of the map window")
+else:
+    for y, px in enumerate(shot[2]):
         if y > 170:  # the map, below the profile: the track's red behind the ridge
             red += sum(1 for r, g, b in px if r > 180 and g < 80 and b < 80)
         else:        # the profile: the ground's brown
             brown += sum(1 for r, g, b in px if 100 <= r <= 160 and 30 <= g <= 80 and b < 30)
-        prev = line
     if red < 100:
         problems.append(f"{red} red pixels of the stretch behind the ridge on the map (100 at least)")
     if brown < 1000:
         problems.append(f"{brown} brown pixels of the ground in the profile (1000 at least)")
-print(f"windows_window_check: {w}x{h} screenshot, {red} red pixels behind the ridge, {brown} of the profile's "
-      f"ground, {len(boxes)} box(es), status {status}: " + ("ok" if not problems else "FAILED"))
+size = f"{shot[0]}x{shot[1]}" if shot else "no"
+print(f"windows_window_check: map window: {size} screenshot, {red} red pixels behind the ridge, {brown} of the "
+      f"profile's ground, {len(boxes)} box(es), status {status}")
 for b in boxes:
     print("windows_window_check: box shown: " + b)
+
+# The settings editor.
+if editor_status != 7:
+    problems.append(f"rangeguard-setup.exe ended with {editor_status}, not 7 (a change of the check's settings)")
+log_path = os.path.join(out, "editor", "Setup_Logfile.txt")
+log = open(log_path, encoding="utf-8", errors="replace").read().splitlines() if os.path.exists(log_path) else []
+wanted = ["set Working_L/D=abc", "status: Working_L/D=abc : ", "screenshot ", "set Working_L/D=25",
+          "expect Working_L/D=25 ok", "save", "saved"]
+at = 0
+for line in log:
+    if at < len(wanted) and line.startswith(wanted[at]) and not line.endswith("-> failed"):
+        at += 1
+if at < len(wanted):
+    problems.append(f"the settings editor's log lacks '{wanted[at]}' in its order: " + " / ".join(log))
+ini = open(os.path.join(out, "demo", "Rangeguard.ini"), encoding="utf-8", errors="replace").read().splitlines()
+if "Working_L/D=25" not in ini:
+    problems.append("the settings file does not hold Working_L/D=25")
+form = read_png(os.path.join(out, "settings.png"))
+pink = 0
+if form is None:
+    problems.append("no screenshot of the settings editor")
+else:
+    pink = sum(1 for px in form[2] for p in px if p == (255, 190, 190))
+    if pink < 500:
+        problems.append(f"{pink} pixels of the refused value's pink in the settings editor (500 at least)")
+size = f"{form[0]}x{form[1]}" if form else "no"
+print(f"windows_window_check: settings editor: {size} screenshot, {pink} pixels of the refused value's pink, "
+      f"{at} of {len(wanted)} steps logged, exit code {editor_status}")
+
+print("windows_window_check: " + ("ok" if not problems else "FAILED"))
 for p in problems:
     print("windows_window_check: " + p, file=sys.stderr)
 sys.exit(1 if problems else 0)
