@@ -1,6 +1,7 @@
 #include "setup_programs/form_window_texts.hpp"
 
 #include "foundation/numtext.hpp"
+#include "foundation/platform/dialogs.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 
@@ -106,6 +107,70 @@ std::string read_map_widgets(const MapArea& base, const std::string limits[4], b
 std::string area_log_line(const MapArea& a) {
     return "area " + map_number(a.lat_min) + ", " + map_number(a.lat_max) + ", " + map_number(a.lon_min) + ", " +
            map_number(a.lon_max) + " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0");
+}
+
+std::optional<FormEnd> settings_save(const SettingsDoc& doc, const std::string& status, bool fr, SetupLog& log,
+                                     const Saver& save) {
+    if (!doc.invalid(fr).empty()) {
+        log.line("save refused: " + status);
+        tinyfd_messageBox(settings_title(fr), save_refused_text(status, fr), "ok", "error", 1);
+        return std::nullopt;
+    }
+    if (!doc.changed()) {
+        log.line("save: nothing changed");
+        return FormEnd::cancelled;
+    }
+    if (const std::string err = save(); !err.empty()) {
+        log.line("save failed: " + err);
+        tinyfd_messageBox(settings_title(fr), err, "ok", "error", 1);
+        return FormEnd::failed;
+    }
+    log.line("saved");
+    return FormEnd::saved;
+}
+
+std::optional<FormEnd> settings_close(const SettingsDoc& doc, bool fr, SetupLog& log) {
+    if (doc.changed() && tinyfd_messageBox(settings_title(fr), discard_question(fr), "yesno", "question", 0) != 1)
+        return std::nullopt;
+    log.line("cancelled");
+    return FormEnd::cancelled;
+}
+
+std::optional<FormEnd> map_ok(const std::string& why, const MapArea& a, const MapArea& flight, bool scripted, bool fr,
+                              MapArea& area, SetupLog& log, const Saver& save) {
+    if (!why.empty()) {
+        log.line("area refused: " + why);
+        tinyfd_messageBox(map_title(fr), why, "ok", "error", 1);
+        return std::nullopt;
+    }
+    if (const std::string warn = map_area_warning(a, flight, fr); !warn.empty()) {
+        log.line("warning: " + warn);
+        if (!scripted &&
+            tinyfd_messageBox(map_title(fr), warn + (fr ? "\nTélécharger quand même ?" : "\nDownload it all the same?"),
+                              "yesno", "warning", 0) != 1)
+            return std::nullopt;
+    }
+    area = a;
+    if (const std::string err = save(); !err.empty()) {
+        log.line("write failed: " + err);
+        tinyfd_messageBox(map_title(fr), err, "ok", "error", 1);
+        return FormEnd::failed;
+    }
+    log.line(area_log_line(a));
+    return FormEnd::saved;
+}
+
+void play_form_answer(const Answer& a, SetupLog& log, const FormActions& act) {
+    if (a.verb == "save") {
+        log.line("save");
+        act.save();
+    } else if (a.verb == "cancel") {
+        log.line("cancel");
+        act.cancel();
+    } else if (a.verb == "screenshot") {
+        const bool ok = act.screenshot(a.arg);
+        log.line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+    }
 }
 
 }  // namespace setup

@@ -1,12 +1,16 @@
-// What the setup programs' form windows show and how they read their widgets, without a toolkit: the
-// FLTK windows (setup_gui.cpp) and the Windows ones (setup_gui_windows.cpp) say the same through these.
+// What the setup programs' form windows show, how they read their widgets and what their buttons do,
+// without a toolkit: the FLTK windows (setup_gui.cpp) and the Windows ones (setup_gui_windows.cpp) say
+// and do the same through these.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "setup_programs/map_area_form.hpp"
 #include "setup_programs/settings_form.hpp"
+#include "setup_programs/setup_gui.hpp"
 
 namespace setup {
 
@@ -47,5 +51,29 @@ std::string read_map_widgets(const MapArea& base, const std::string limits[4], b
                              const std::string& terrain, bool del, bool fr, MapArea& a);
 // The log line of an area taken.
 std::string area_log_line(const MapArea& a);
+
+// The buttons. Each tells the log and shows its boxes through the dialog layer; the form's end, or
+// nothing while the form stays open.
+// Save in the settings form; `status`, the status line, names the first value refused (the form
+// shows it before).
+std::optional<FormEnd> settings_save(const SettingsDoc& doc, const std::string& status, bool fr, SetupLog& log,
+                                     const Saver& save);
+// The close box or Cancel of the settings form: changes are discarded only when the user says so.
+std::optional<FormEnd> settings_close(const SettingsDoc& doc, bool fr, SetupLog& log);
+// OK in the map-area form, with the area its widgets hold (`a`) or why they hold none (`why`). An area
+// the flight cannot use is asked once more, unless the answers are scripted (they decide for
+// themselves). The area taken goes into `area` before it is saved.
+std::optional<FormEnd> map_ok(const std::string& why, const MapArea& a, const MapArea& flight, bool scripted, bool fr,
+                              MapArea& area, SetupLog& log, const Saver& save);
+
+// The answers every form plays alike, told in the log: "save" presses its Save (OK) button, "cancel"
+// closes it, "screenshot FILE" writes its picture (the form's screenshot routine: false when none was
+// written). Other verbs are the form's own (set, expect): nothing is done for them here.
+struct FormActions {
+    std::function<void()> save;
+    std::function<void()> cancel;
+    std::function<bool(const std::string& file)> screenshot;
+};
+void play_form_answer(const Answer& a, SetupLog& log, const FormActions& act);
 
 }  // namespace setup

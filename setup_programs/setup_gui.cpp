@@ -175,36 +175,15 @@ struct SettingsForm {
     }
 
     void on_save() {
-        std::vector<int> bad = doc->invalid(fr);
-        if (!bad.empty()) {
+        if (const std::vector<int> bad = doc->invalid(fr); !bad.empty()) {
             tabs->value(tab_of[bad[0]]);
             refresh_status();
-            log->line("save refused: " + status_text);
-            tinyfd_messageBox(settings_title(fr), save_refused_text(status_text, fr), "ok", "error", 1);
-            return;
         }
-        if (!doc->changed()) {
-            log->line("save: nothing changed");
-            finish(FormEnd::cancelled);
-            return;
-        }
-        const std::string err = (*save)();
-        if (!err.empty()) {
-            log->line("save failed: " + err);
-            tinyfd_messageBox(settings_title(fr), err, "ok", "error", 1);
-            finish(FormEnd::failed);
-            return;
-        }
-        log->line("saved");
-        finish(FormEnd::saved);
+        if (const std::optional<FormEnd> e = settings_save(*doc, status_text, fr, *log, *save)) finish(*e);
     }
 
     void on_close() {
-        if (doc->changed() &&
-            tinyfd_messageBox(settings_title(fr), discard_question(fr), "yesno", "question", 0) != 1)
-            return;
-        log->line("cancelled");
-        finish(FormEnd::cancelled);
+        if (const std::optional<FormEnd> e = settings_close(*doc, fr, *log)) finish(*e);
     }
 
     void finish(FormEnd e) {
@@ -380,16 +359,13 @@ struct SettingsForm {
                 }
             }
             log->line(expect_line(a.arg, shown, same));
-        } else if (a.verb == "save") {
-            log->line("save");
-            save_button->do_callback();
-        } else if (a.verb == "cancel") {
-            log->line("cancel");
-            finish(FormEnd::cancelled);
-        } else if (a.verb == "screenshot") {
-            Fl::flush();
-            const bool ok = save_window_png(win.get(), a.arg);
-            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        } else {
+            play_form_answer(a, *log,
+                             {[this]() { save_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
+                              [this](const std::string& file) {
+                                  Fl::flush();
+                                  return save_window_png(win.get(), file);
+                              }});
         }
     }
 
@@ -475,29 +451,7 @@ struct MapForm {
     void on_ok() {
         MapArea a;
         const std::string why = read_widgets(a);
-        if (!why.empty()) {
-            log->line("area refused: " + why);
-            tinyfd_messageBox(map_title(fr), why, "ok", "error", 1);
-            return;
-        }
-        // An area the flight cannot use: asked once more (scripted answers decide for themselves).
-        if (const std::string warn = map_area_warning(a, flight, fr); !warn.empty()) {
-            log->line("warning: " + warn);
-            if (answers.empty() &&
-                tinyfd_messageBox(map_title(fr), warn + (fr ? "\nTélécharger quand même ?" : "\nDownload it all the same?"),
-                                  "yesno", "warning", 0) != 1)
-                return;
-        }
-        *area = a;
-        const std::string err = (*save)();
-        if (!err.empty()) {
-            log->line("write failed: " + err);
-            tinyfd_messageBox(map_title(fr), err, "ok", "error", 1);
-            finish(FormEnd::failed);
-            return;
-        }
-        log->line(area_log_line(a));
-        finish(FormEnd::saved);
+        if (const std::optional<FormEnd> e = map_ok(why, a, flight, !answers.empty(), fr, *area, *log, *save)) finish(*e);
     }
 
     void finish(FormEnd e) {
@@ -600,16 +554,13 @@ struct MapForm {
             if (name == "generate") shown = generate->value() ? "1" : "0";
             if (name == "delete") shown = del->value() ? "1" : "0";
             log->line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
-        } else if (a.verb == "save") {
-            log->line("save");
-            ok_button->do_callback();
-        } else if (a.verb == "cancel") {
-            log->line("cancel");
-            finish(FormEnd::cancelled);
-        } else if (a.verb == "screenshot") {
-            Fl::flush();
-            const bool ok = save_window_png(win.get(), a.arg);
-            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        } else {
+            play_form_answer(a, *log,
+                             {[this]() { ok_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
+                              [this](const std::string& file) {
+                                  Fl::flush();
+                                  return save_window_png(win.get(), file);
+                              }});
         }
     }
 

@@ -13,18 +13,7 @@
 #include <memory>
 #include <optional>
 
-// stb's PNG writer, private to this file (the window's library carries another copy).
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wtype-limits"
 #include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include "foundation/numtext.hpp"
 #include "foundation/platform/dialogs.hpp"
@@ -384,35 +373,15 @@ public:
     }
 
     void on_save() {
-        std::vector<int> bad = doc->invalid(fr);
-        if (!bad.empty()) {
+        if (const std::vector<int> bad = doc->invalid(fr); !bad.empty()) {
             show_group(rows[std::size_t(bad[0])].group);
             refresh_status();
-            log->line("save refused: " + status_text);
-            tinyfd_messageBox(settings_title(fr), save_refused_text(status_text, fr), "ok", "error", 1);
-            return;
         }
-        if (!doc->changed()) {
-            log->line("save: nothing changed");
-            finish(FormEnd::cancelled);
-            return;
-        }
-        const std::string err = (*save)();
-        if (!err.empty()) {
-            log->line("save failed: " + err);
-            tinyfd_messageBox(settings_title(fr), err, "ok", "error", 1);
-            finish(FormEnd::failed);
-            return;
-        }
-        log->line("saved");
-        finish(FormEnd::saved);
+        if (const std::optional<FormEnd> e = settings_save(*doc, status_text, fr, *log, *save)) finish(*e);
     }
 
     void on_close() {
-        if (doc->changed() && tinyfd_messageBox(settings_title(fr), discard_question(fr), "yesno", "question", 0) != 1)
-            return;
-        log->line("cancelled");
-        finish(FormEnd::cancelled);
+        if (const std::optional<FormEnd> e = settings_close(*doc, fr, *log)) finish(*e);
     }
 
     void finish(FormEnd e) {
@@ -597,15 +566,10 @@ public:
                 }
             }
             log->line(expect_line(a.arg, shown, same));
-        } else if (a.verb == "save") {
-            log->line("save");
-            on_save();
-        } else if (a.verb == "cancel") {
-            log->line("cancel");
-            finish(FormEnd::cancelled);
-        } else if (a.verb == "screenshot") {
-            const bool ok = save_window_png(win, a.arg);
-            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        } else {
+            play_form_answer(a, *log,
+                             {[this]() { on_save(); }, [this]() { finish(FormEnd::cancelled); },
+                              [this](const std::string& file) { return save_window_png(win, file); }});
         }
     }
 };
@@ -681,28 +645,7 @@ public:
     void on_ok() {
         MapArea a;
         const std::string why = read_widgets(a);
-        if (!why.empty()) {
-            log->line("area refused: " + why);
-            tinyfd_messageBox(map_title(fr), why, "ok", "error", 1);
-            return;
-        }
-        if (const std::string warn = map_area_warning(a, flight, fr); !warn.empty()) {
-            log->line("warning: " + warn);
-            if (answers.empty() &&
-                tinyfd_messageBox(map_title(fr), warn + (fr ? "\nTélécharger quand même ?" : "\nDownload it all the same?"),
-                                  "yesno", "warning", 0) != 1)
-                return;
-        }
-        *area = a;
-        const std::string err = (*save)();
-        if (!err.empty()) {
-            log->line("write failed: " + err);
-            tinyfd_messageBox(map_title(fr), err, "ok", "error", 1);
-            finish(FormEnd::failed);
-            return;
-        }
-        log->line(area_log_line(a));
-        finish(FormEnd::saved);
+        if (const std::optional<FormEnd> e = map_ok(why, a, flight, !answers.empty(), fr, *area, *log, *save)) finish(*e);
     }
 
     void cancel() {
@@ -808,15 +751,10 @@ public:
             if (name == "generate") shown = on(generate) ? "1" : "0";
             if (name == "delete") shown = on(del) ? "1" : "0";
             log->line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
-        } else if (a.verb == "save") {
-            log->line("save");
-            on_ok();
-        } else if (a.verb == "cancel") {
-            log->line("cancel");
-            finish(FormEnd::cancelled);
-        } else if (a.verb == "screenshot") {
-            const bool ok = save_window_png(win, a.arg);
-            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        } else {
+            play_form_answer(a, *log,
+                             {[this]() { on_ok(); }, [this]() { finish(FormEnd::cancelled); },
+                              [this](const std::string& file) { return save_window_png(win, file); }});
         }
     }
 };
