@@ -21,6 +21,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "setup_programs/form_window_texts.hpp"
 
 namespace setup {
 
@@ -29,9 +30,6 @@ namespace {
 const Fl_Color kBadColour = fl_rgb_color(255, 190, 190);
 const Fl_Color kNoteColour = fl_rgb_color(255, 240, 180);  // a value the program will change
 constexpr double kAnswerPace = 0.15;  // seconds between two scripted answers
-
-std::string settings_title(bool fr) { return fr ? "Rangeguard - Paramètres" : "Rangeguard - Settings"; }
-std::string map_title(bool fr) { return fr ? "Rangeguard - Zone à télécharger" : "Rangeguard - Area to download"; }
 
 // Window titles and labels are UTF-8 for FLTK.
 std::string u8(const std::string& s) { return to_display_utf8(s); }
@@ -99,34 +97,10 @@ struct SettingsForm {
     }
 
     void refresh_status() {
-        std::vector<int> bad = doc->invalid(fr);
-        if (bad.empty()) {
-            status_text = doc->changed() ? (fr ? "Modifié." : "Changed.") : "";
-            // A value that the program will change (an edited one first): said, so that what is saved
-            // is understood as what the program uses.
-            for (int pass = 0; pass < 2 && status_text.find(" : ") == std::string::npos; ++pass)
-                for (const Field& f : doc->fields()) {
-                    if (f.edited() != (pass == 0)) continue;
-                    const std::string will = doc->note(f, fr);
-                    if (will.empty()) continue;
-                    status_text = f.label() + "=" + f.value + " : " + will;
-                    break;
-                }
-            // Before any change: what the program's reader says of the file (a misspelt key too).
-            if (!doc->changed() && !said.empty()) {
-                status_text = said[0];
-                if (said.size() > 1)
-                    status_text += fr ? " (+" + std::to_string(said.size() - 1) + " autres)" : " (+" + std::to_string(said.size() - 1) + " more)";
-            }
-        } else {
-            const Field& f = doc->fields()[bad[0]];
-            status_text = f.label() + "=" + f.value + " : " + doc->problem(f, fr);
-            if (f.line >= 0) status_text += fr ? " (ligne " + std::to_string(f.line + 1) + ")" : " (line " + std::to_string(f.line + 1) + ")";
-            if (bad.size() > 1)
-                status_text += fr ? " (+" + std::to_string(bad.size() - 1) + " autres)" : " (+" + std::to_string(bad.size() - 1) + " more)";
-        }
+        const StatusLine line = settings_status(*doc, said, fr);
+        status_text = line.text;
         status->copy_label(u8(status_text).c_str());
-        status->labelcolor(bad.empty() ? FL_FOREGROUND_COLOR : FL_DARK_RED);
+        status->labelcolor(line.refused ? FL_DARK_RED : FL_FOREGROUND_COLOR);
         if (log && !status_text.empty() && status_text != last_logged) {
             log->line("status: " + status_text);
             last_logged = status_text;
@@ -134,22 +108,13 @@ struct SettingsForm {
         status->redraw();
     }
 
-    // The hint beside field j: its values, with the unit a bare number is read in at its line; for a
-    // key the file lacks, that the value shown is the program's own.
-    std::string hint_text(int j) const {
-        const Field& f = doc->fields()[j];
-        const std::string h = field_hint(f.key, f.form, doc->units_for(f), fr);
-        if (f.in_file() || f.value.empty() || f.edited()) return h;
-        return (fr ? "(pas dans le fichier) " : "(not in the file) ") + h;
-    }
+    std::string hint_text(int j) const { return settings_hint(*doc, j, fr); }
 
     void value_changed(int i) {
         Field& f = doc->fields()[i];
         std::string v;
         if (f.form == Form::logical) {
-            // Back to the very text of the file when the box is back to the file's state.
-            const bool on = static_cast<Fl_Check_Button*>(widget[i])->value() != 0;
-            v = !f.original.empty() && is_true(f.original) == on ? f.original : (on ? "1" : "0");
+            v = check_box_value(f, static_cast<Fl_Check_Button*>(widget[i])->value() != 0);
         } else {
             v = trimmed(left_adjust(static_cast<Fl_Input*>(widget[i])->value()));
         }
@@ -176,9 +141,7 @@ struct SettingsForm {
             if (const int k = doc->find_label(t.substr(0, t.find('='))); k >= 0 && k != i) refresh_field(k);
         }
         if (!change.notes.empty() && doc->invalid(fr).empty()) {
-            const std::size_t more = change.notes.size() - 1;
-            status_text = change.notes[0];
-            if (more > 0) status_text += " (+" + std::to_string(more) + (fr ? " autres)" : " more)");
+            status_text = first_and_more(change.notes, fr);
             status->copy_label(u8(status_text).c_str());
             if (log && status_text != last_logged) {
                 log->line("status: " + status_text);
@@ -191,10 +154,7 @@ struct SettingsForm {
             status_text = t;
         }
         if (!told.empty()) {
-            status->copy_label(u8(told.size() == 1 ? told[0]
-                                                   : told[0] + (fr ? " (+" + std::to_string(told.size() - 1) + " autres)"
-                                                                   : " (+" + std::to_string(told.size() - 1) + " more)"))
-                                  .c_str());
+            status->copy_label(u8(first_and_more(told, fr)).c_str());
             status->redraw();
         }
     }
@@ -215,40 +175,15 @@ struct SettingsForm {
     }
 
     void on_save() {
-        std::vector<int> bad = doc->invalid(fr);
-        if (!bad.empty()) {
+        if (const std::vector<int> bad = doc->invalid(fr); !bad.empty()) {
             tabs->value(tab_of[bad[0]]);
             refresh_status();
-            log->line("save refused: " + status_text);
-            tinyfd_messageBox(settings_title(fr),
-                              (fr ? "Corrigez ou videz cette valeur avant d'enregistrer :\n"
-                                  : "Correct or clear this value before saving:\n") + status_text,
-                              "ok", "error", 1);
-            return;
         }
-        if (!doc->changed()) {
-            log->line("save: nothing changed");
-            finish(FormEnd::cancelled);
-            return;
-        }
-        const std::string err = (*save)();
-        if (!err.empty()) {
-            log->line("save failed: " + err);
-            tinyfd_messageBox(settings_title(fr), err, "ok", "error", 1);
-            finish(FormEnd::failed);
-            return;
-        }
-        log->line("saved");
-        finish(FormEnd::saved);
+        if (const std::optional<FormEnd> e = settings_save(*doc, status_text, fr, *log, *save)) finish(*e);
     }
 
     void on_close() {
-        if (doc->changed() &&
-            tinyfd_messageBox(settings_title(fr), fr ? "Abandonner les modifications ?" : "Discard the changes?", "yesno",
-                              "question", 0) != 1)
-            return;
-        log->line("cancelled");
-        finish(FormEnd::cancelled);
+        if (const std::optional<FormEnd> e = settings_close(*doc, fr, *log)) finish(*e);
     }
 
     void finish(FormEnd e) {
@@ -424,16 +359,13 @@ struct SettingsForm {
                 }
             }
             log->line(expect_line(a.arg, shown, same));
-        } else if (a.verb == "save") {
-            log->line("save");
-            save_button->do_callback();
-        } else if (a.verb == "cancel") {
-            log->line("cancel");
-            finish(FormEnd::cancelled);
-        } else if (a.verb == "screenshot") {
-            Fl::flush();
-            const bool ok = save_window_png(win.get(), a.arg);
-            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        } else {
+            play_form_answer(a, *log,
+                             {[this]() { save_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
+                              [this](const std::string& file) {
+                                  Fl::flush();
+                                  return save_window_png(win.get(), file);
+                              }});
         }
     }
 
@@ -470,20 +402,10 @@ struct MapForm {
     std::string status_text;
     std::string last_logged;  // the status line last written to the log
 
-    static std::string num(double x) { return trim_decimals(fmt_f(x, 16, 4)); }
-
     // The area the widgets hold; "" or why it cannot be taken.
     std::string read_widgets(MapArea& a) const {
-        a = *area;
-        double* t[4] = {&a.lat_min, &a.lat_max, &a.lon_min, &a.lon_max};
-        for (int k = 0; k < 4; ++k)
-            if (const std::string why = read_degrees(lim[k]->value(), *t[k], fr); !why.empty())
-                return std::string(lim[k]->label()) + (fr ? " : " : ": ") + why;
-        a.terrain = generate->value() ? trimmed(left_adjust(terrain->value())) : std::string();
-        if (generate->value() && a.terrain.empty())
-            return fr ? "nommez le fichier de terrain à générer" : "name the terrain file to generate";
-        a.delete_grid = del->value() != 0;
-        return map_area_problem(a, fr);
+        const std::string limits[4] = {lim[0]->value(), lim[1]->value(), lim[2]->value(), lim[3]->value()};
+        return read_map_widgets(*area, limits, generate->value() != 0, terrain->value(), del->value() != 0, fr, a);
     }
 
     void refresh() {
@@ -529,30 +451,7 @@ struct MapForm {
     void on_ok() {
         MapArea a;
         const std::string why = read_widgets(a);
-        if (!why.empty()) {
-            log->line("area refused: " + why);
-            tinyfd_messageBox(map_title(fr), why, "ok", "error", 1);
-            return;
-        }
-        // An area the flight cannot use: asked once more (scripted answers decide for themselves).
-        if (const std::string warn = map_area_warning(a, flight, fr); !warn.empty()) {
-            log->line("warning: " + warn);
-            if (answers.empty() &&
-                tinyfd_messageBox(map_title(fr), warn + (fr ? "\nTélécharger quand même ?" : "\nDownload it all the same?"),
-                                  "yesno", "warning", 0) != 1)
-                return;
-        }
-        *area = a;
-        const std::string err = (*save)();
-        if (!err.empty()) {
-            log->line("write failed: " + err);
-            tinyfd_messageBox(map_title(fr), err, "ok", "error", 1);
-            finish(FormEnd::failed);
-            return;
-        }
-        log->line("area " + num(a.lat_min) + ", " + num(a.lat_max) + ", " + num(a.lon_min) + ", " + num(a.lon_max) +
-                  " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0"));
-        finish(FormEnd::saved);
+        if (const std::optional<FormEnd> e = map_ok(why, a, flight, !answers.empty(), fr, *area, *log, *save)) finish(*e);
     }
 
     void finish(FormEnd e) {
@@ -566,35 +465,25 @@ struct MapForm {
         win = std::make_unique<Fl_Double_Window>(W, H);
         win->copy_label(u8(map_title(fr)).c_str());
         auto* intro = new Fl_Box(15, 10, W - 30, 44);
-        intro->copy_label(u8(fr ? "Zone de topographie à télécharger, en degrés (le vol et 30 km autour) :\n"
-                                  "vol : latitude " + num(box.lat_min) + " .. " + num(box.lat_max) + ", longitude " +
-                                      num(box.lon_min) + " .. " + num(box.lon_max)
-                                : "Area of topography to download, in degrees (the flight and 30 km around it):\n"
-                                  "flight: latitude " + num(box.lat_min) + " .. " + num(box.lat_max) + ", longitude " +
-                                      num(box.lon_min) + " .. " + num(box.lon_max))
-                              .c_str());
+        intro->copy_label(u8(map_intro(box, fr)).c_str());
         intro->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP);
         intro->labelsize(13);
-        const char* names_en[4] = {"Minimum latitude", "Maximum latitude", "Minimum longitude", "Maximum longitude"};
-        const char* names_fr[4] = {"Latitude minimale", "Latitude maximale", "Longitude minimale", "Longitude maximale"};
         const double values[4] = {area->lat_min, area->lat_max, area->lon_min, area->lon_max};
         for (int k = 0; k < 4; ++k) {
             const int x = k % 2 == 0 ? 150 : 420, y = 70 + (k / 2) * 34;
             lim[k] = new Fl_Input(x, y, 110, 26);
-            lim[k]->copy_label(u8(fr ? names_fr[k] : names_en[k]).c_str());
-            lim[k]->value(num(values[k]).c_str());
+            lim[k]->copy_label(u8(map_limit_label(k, fr)).c_str());
+            lim[k]->value(map_number(values[k]).c_str());
             lim[k]->when(FL_WHEN_CHANGED);
             lim[k]->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->refresh(); }, this);
             lim[k]->labelsize(13);
         }
         generate = new Fl_Check_Button(20, 150, W - 40, 26);
-        generate->copy_label(u8(fr ? "Générer un fichier de terrain (.trn) à partir du téléchargement"
-                                   : "Generate a terrain file (.trn) from the download")
-                                 .c_str());
+        generate->copy_label(u8(map_generate_label(fr)).c_str());
         generate->value(area->terrain.empty() ? 0 : 1);
         generate->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->on_generate(); }, this);
         terrain = new Fl_Input(40, 200, W - 130, 26);
-        terrain->copy_label(u8(fr ? "Fichier de terrain :" : "Terrain file:").c_str());
+        terrain->copy_label(u8(map_terrain_label(fr)).c_str());
         terrain->align(FL_ALIGN_TOP_LEFT);
         terrain->labelsize(13);
         terrain->value(u8(area->terrain).c_str());
@@ -603,9 +492,7 @@ struct MapForm {
         browse = new Fl_Button(W - 80, 200, 60, 26, "...");
         browse->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->on_browse(); }, this);
         del = new Fl_Check_Button(20, 240, W - 40, 26);
-        del->copy_label(u8(fr ? "Effacer la grille d'altitudes téléchargée après sa conversion"
-                              : "Delete the downloaded elevation grid after its conversion")
-                            .c_str());
+        del->copy_label(u8(map_delete_label(fr)).c_str());
         del->value(area->delete_grid ? 1 : 0);
         del->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->refresh(); }, this);
         status = new Fl_Box(15, 285, W - 30, 40);
@@ -638,10 +525,9 @@ struct MapForm {
             const std::size_t eq = a.arg.find('=');
             const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
             const std::string value = trimmed(left_adjust(a.arg.substr(eq + 1)));
-            const char* names[4] = {"lat_min", "lat_max", "lon_min", "lon_max"};
             log->line("set " + a.arg);
             for (int k = 0; k < 4; ++k)
-                if (name == names[k]) {
+                if (name == kMapLimitNames[k]) {
                     lim[k]->value(value.c_str());
                     lim[k]->do_callback();
                     return;
@@ -661,24 +547,20 @@ struct MapForm {
         } else if (a.verb == "expect") {
             const std::size_t eq = a.arg.find('=');
             const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
-            const char* names[4] = {"lat_min", "lat_max", "lon_min", "lon_max"};
             std::string shown = "(no such field)";
             for (int k = 0; k < 4; ++k)
-                if (name == names[k]) shown = lim[k]->value();
+                if (name == kMapLimitNames[k]) shown = lim[k]->value();
             if (name == "terrain") shown = terrain->value();
             if (name == "generate") shown = generate->value() ? "1" : "0";
             if (name == "delete") shown = del->value() ? "1" : "0";
             log->line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
-        } else if (a.verb == "save") {
-            log->line("save");
-            ok_button->do_callback();
-        } else if (a.verb == "cancel") {
-            log->line("cancel");
-            finish(FormEnd::cancelled);
-        } else if (a.verb == "screenshot") {
-            Fl::flush();
-            const bool ok = save_window_png(win.get(), a.arg);
-            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        } else {
+            play_form_answer(a, *log,
+                             {[this]() { ok_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
+                              [this](const std::string& file) {
+                                  Fl::flush();
+                                  return save_window_png(win.get(), file);
+                              }});
         }
     }
 

@@ -1,4 +1,5 @@
-// The FLTK form windows of the two setup programs (used when a display is there).
+// The form windows of the two setup programs (used when a display or a desktop is there): FLTK's on
+// Linux (setup_gui.cpp), the system's own controls on Windows (setup_gui_windows.cpp).
 #pragma once
 
 #include <functional>
@@ -27,7 +28,8 @@ FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr,
 FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& downloads_folder, bool fr,
                         const std::vector<Answer>& answers, SetupLog& log, const Saver& save);
 
-// A PNG of a window's client area read back from the screen; false when it could not be written.
-bool save_window_png(void* fl_window, const std::string& file);
+// A PNG of a window's client area read back from the screen (an Fl_Window on Linux, an HWND on
+// Windows); false when it could not be written.
+bool save_window_png(void* window, const std::string& file);
 
 }  // namespace setup

@@ -1,4 +1,4 @@
-// The setup programs built without the window (the build for Windows, for now): no form window. The
+// The setup programs built without the window: no form window. The
 // programs never choose one then (no dialog back-end shows a window, no display is usable), so
 // reaching these is a set-up problem, told in the log.
 #include "setup_programs/setup_gui.hpp"

@@ -130,11 +130,13 @@ std::string program_folder() {
     return p;
 }
 
-// A form window is used when the dialogs go to FLTK, and for scripted answers whenever a display
-// answers (their boxes then go to the dialog back-end chosen, so that nothing waits on a user).
+// A form window is used when the dialogs go to FLTK or to Windows' own boxes, and for scripted
+// answers whenever a display answers or a desktop is there (their boxes then go to the dialog back-end
+// chosen, so that nothing waits on a user).
 bool use_window(bool scripted) {
-    if (dialog_backend_name() == "fltk") return true;
-    return scripted && fltk_display_usable();
+    const std::string backend = dialog_backend_name();
+    if (backend == "fltk" || backend == "windows") return true;
+    return scripted && (fltk_display_usable() || desktop_dialogs_available());
 }
 
 void error_box(const std::string& title, const std::string& text) {

@@ -23,9 +23,10 @@
 // ("reader: ..."), the window's status line until a change, the terminal's listing, the first
 // question of the dialogs, standard error with --answers.
 //
-// Front ends: with a display (dialog back-end "fltk") a form window; on a terminal (back-end
-// "console") the editor lists the settings and reads typed lines itself, in the language of -FR/-EN
-// (a refused line is answered on a line of its own, the next line is read as typed); otherwise it
+// Front ends: with a display (dialog back-end "fltk") or on Windows' desktop (back-end "windows") a
+// form window; on a terminal (back-end "console") the editor lists the settings and reads typed lines
+// itself, in the language of -FR/-EN (a refused line is answered on a line of its own, the next line
+// is read as typed); otherwise it
 // asks through the dialog layer (input boxes and questions, so a RANGEGUARD_DIALOG_SCRIPT drives it):
 // type KEY=VALUE to change a setting ("CupFile 2=..." for the second CUP file), an empty answer to
 // finish; the map-area editor asks for the four limits, then whether to generate a terrain file and

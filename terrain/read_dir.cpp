@@ -1,4 +1,5 @@
 #include "terrain/read_dir.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +77,7 @@ std::string join(std::string_view folder, std::string_view name) {
 bool names_the_simulator(std::string_view folder) {
     std::size_t b = 0;
     while (b <= folder.size()) {
-        std::size_t e = folder.find('/', b);
+        std::size_t e = folder.find_first_of(kPathSeparators, b);
         if (e == std::string_view::npos) e = folder.size();
         const std::string_view part = folder.substr(b, e - b);
         if (istarts(part, "condor2") || istarts(part, "condor3")) return true;

@@ -58,8 +58,12 @@ windows=(
   libstb-dev
   # The installer for Windows (makensis: cmake/RangeguardInstaller.cmake, tools/windows_install_test.sh).
   nsis
-  # The fonts the splash images of the Windows tree are drawn with (rgsplash.exe reads them under Wine).
+  # The fonts the splash images of the Windows tree are drawn with (rgsplash.exe reads them under Wine),
+  # and the map window's texts under Wine (tools/windows_window_check.sh).
   fonts-liberation
+  # The virtual X display the map window opens on under Wine (tools/windows_window_check.sh; xvfb-run
+  # needs xauth).
+  xvfb xauth
 )
 
 wanted=()

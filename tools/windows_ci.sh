@@ -10,7 +10,9 @@
 #     tree made by the run; every program built needs no DLL that Windows lacks
 #     (tools/windows_imports.sh);
 #  3. runs the demo's batch under Wine and compares its outputs with the Linux run's
-#     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
+#     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build);
+#  4. opens the map window under Wine on the demo's IGC flight and checks its screenshot
+#     (tools/windows_window_check.sh).
 # Prints the time of each step and of the whole.
 #   tools/windows_ci.sh [build folder, default build-windows]
 set -euo pipefail
@@ -125,6 +127,9 @@ if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
     status=1
   fi
   step "the demo under Wine"
+  # The map window under Wine on a virtual display, on the demo's IGC flight (tools/windows_window_check.sh).
+  tools/windows_window_check.sh "$linux_build" "$tree" || status=1
+  step "the map window under Wine"
 else
   echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"
 fi

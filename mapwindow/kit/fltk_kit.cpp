@@ -119,7 +119,6 @@ struct FltkKit::Impl {
     int busy = 0;
     bool stop = false;
     bool display_ready = false;
-    std::vector<std::unique_ptr<FontFace>> faces;
     std::deque<std::string> labels;  // storage of menu labels
     // Event script.
     std::vector<ScriptEvent> script;
@@ -616,26 +615,7 @@ void FltkKit::menu_changed(int menu) {
     }
 }
 
-int FltkKit::load_font(std::string_view name) {
-    auto f = std::make_unique<FontFace>();
-    if (!f->load(find_font_file(name))) return 0;
-    impl_->faces.push_back(std::move(f));
-    return int(impl_->faces.size());
-}
-
-TextBox FltkKit::text_box(int face, std::string_view text) {
-    if (face < 1 || face > int(impl_->faces.size())) return {};
-    return TextBox{impl_->faces[std::size_t(face - 1)]->text_width(text, font_points_),
-                   FontFace::text_height(font_points_)};
-}
-
-void FltkKit::draw_text(int face, std::string_view text) {
-    if (face < 1 || face > int(impl_->faces.size()) || text.empty()) return;
-    float col[4];
-    glGetFloatv(GL_CURRENT_COLOR, col);
-    Pixmap pm = impl_->faces[std::size_t(face - 1)]->render(text, font_points_, col);
-    draw_pixmap(pm);
-}
+void FltkKit::draw_text(int face, std::string_view text) { draw_text_at_raster(fonts_, face, text, font_points_); }
 
 void FltkKit::request_screenshot(int id, std::string path) {
     Win* w = impl_->win(id);

@@ -54,4 +54,20 @@ private:
     std::string path_;
 };
 
+// The faces a kit has loaded, numbered from 1 (0: none): the one text shelf of every kit, whatever
+// renders its glyphs.
+class FontShelf {
+public:
+    // The face of a face name (find_font_file); 0 when no file of it loads.
+    int load(std::string_view name);
+    bool has(int face) const { return face >= 1 && face <= int(faces_.size()); }
+    // The text's width in pixels at the size (0 for an unknown face).
+    int text_width(int face, std::string_view text, int points);
+    // The text's pixmap in the colour (an empty one for an unknown face).
+    Pixmap render(int face, std::string_view text, int points, const float rgba[4]);
+
+private:
+    std::vector<std::unique_ptr<FontFace>> faces_;
+};
+
 }  // namespace kit

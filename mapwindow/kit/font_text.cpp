@@ -44,4 +44,19 @@ void colour_coverage(Pixmap& pm, const std::vector<uint8_t>& cov, const float rg
         }
 }
 
+int FontShelf::load(std::string_view name) {
+    auto f = std::make_unique<FontFace>();
+    if (!f->load(find_font_file(name))) return 0;
+    faces_.push_back(std::move(f));
+    return int(faces_.size());
+}
+
+int FontShelf::text_width(int face, std::string_view text, int points) {
+    return has(face) ? faces_[std::size_t(face - 1)]->text_width(text, points) : 0;
+}
+
+Pixmap FontShelf::render(int face, std::string_view text, int points, const float rgba[4]) {
+    return has(face) ? faces_[std::size_t(face - 1)]->render(text, points, rgba) : Pixmap{};
+}
+
 }  // namespace kit

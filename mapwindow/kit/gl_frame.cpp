@@ -38,6 +38,13 @@ void draw_pixmap(const Pixmap& pm) {
     glPopAttrib();
 }
 
+void draw_text_at_raster(FontShelf& fonts, int face, std::string_view text, int points) {
+    if (!fonts.has(face) || text.empty()) return;
+    float colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    draw_pixmap(fonts.render(face, text, points, colour));
+}
+
 bool save_back_buffer(const std::string& path, int width, int height) {
     Image img;
     img.width = width;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "mapwindow/kit/font.hpp"
 
@@ -14,6 +15,8 @@ void* current_gl_context();
 
 // Blended in, its baseline at the current raster position, which it leaves where it was.
 void draw_pixmap(const Pixmap& pm);
+// A text of the shelf's face drawn so, in the current colour: every display kit's draw_text.
+void draw_text_at_raster(FontShelf& fonts, int face, std::string_view text, int points);
 // The back buffer's width x height pixels written to `path` (under another name first, so whoever
 // waits for the file finds it whole); told on the console as "Screenshot PATH WxH" or
 // "Screenshot failed PATH WxH".

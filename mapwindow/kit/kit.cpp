@@ -71,6 +71,13 @@ void Kit::destroy_menu(int menu) {
     menus_[std::size_t(menu - 1)].entries.clear();
 }
 
+int Kit::load_font(std::string_view name) { return fonts_.load(name); }
+
+TextBox Kit::text_box(int face, std::string_view text) {
+    if (!fonts_.has(face)) return {};
+    return TextBox{fonts_.text_width(face, text, font_points_), FontFace::text_height(font_points_)};
+}
+
 const Menu* Kit::menu(int menu) const {
     if (menu < 1 || menu > int(menus_.size()) || !menus_[std::size_t(menu - 1)].alive) return nullptr;
     return &menus_[std::size_t(menu - 1)];

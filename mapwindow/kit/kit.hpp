@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mapwindow/kit/font.hpp"
+
 namespace kit {
 
 enum class Cursor { Arrow, Wait, FourWay, UpDown };
@@ -130,10 +132,11 @@ public:
     int menubar_of(int win) const;
 
     // Text: faces 1.. from load_font (0: none); the size applies to later measures and drawing.
-    virtual int load_font(std::string_view name) = 0;
+    // Every kit loads and measures its faces on its shelf (fonts_).
+    virtual int load_font(std::string_view name);
     void set_font_size(int points) { font_points_ = points; }
     int font_size() const { return font_points_; }
-    virtual TextBox text_box(int face, std::string_view text) = 0;
+    TextBox text_box(int face, std::string_view text);
     // Draws at the current raster position in the current colour (needs the GL context).
     virtual void draw_text(int face, std::string_view text) = 0;
 
@@ -144,6 +147,7 @@ protected:
     std::vector<Menu> menus_;
     std::vector<std::pair<int, int>> menubars_;   // window, menu
     int font_points_ = 16;
+    FontShelf fonts_;
     MouseState mouse_;
     int modifiers_ = -1;
     // The kit patches the live menu after a check mark changed.

@@ -82,16 +82,7 @@ void RecordingKit::detach_popup(int win, int button) {
 
 int RecordingKit::load_font(std::string_view name) {
     calls.push_back("load_font " + std::string(name));
-    if (fonts_missing) return 0;
-    auto f = std::make_unique<FontFace>();
-    if (!f->load(find_font_file(name))) return 0;
-    faces_.push_back(std::move(f));
-    return int(faces_.size());
-}
-
-TextBox RecordingKit::text_box(int face, std::string_view text) {
-    if (face < 1 || face > int(faces_.size())) return {};
-    return TextBox{faces_[std::size_t(face - 1)]->text_width(text, font_points_), FontFace::text_height(font_points_)};
+    return fonts_missing ? 0 : Kit::load_font(name);
 }
 
 void RecordingKit::draw_text(int face, std::string_view text) {

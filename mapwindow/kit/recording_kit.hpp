@@ -45,7 +45,6 @@ public:
     void attach_popup(int menu, int win, int button) override;
     void detach_popup(int win, int button) override;
     int load_font(std::string_view name) override;
-    TextBox text_box(int face, std::string_view text) override;
     void draw_text(int face, std::string_view text) override;
     void request_screenshot(int id, std::string path) override;
 
@@ -59,7 +58,6 @@ private:
     std::map<int, std::string> titles_;
     int next_id_ = 1;
     int busy_ = 0;
-    std::vector<std::unique_ptr<FontFace>> faces_;
 };
 
 }  // namespace kit

@@ -35,8 +35,6 @@ public:
     void attach_popup(int menu, int win, int button) override;
     void detach_popup(int win, int button) override;
     void destroy_menu(int menu) override;
-    int load_font(std::string_view name) override;
-    TextBox text_box(int face, std::string_view text) override;
     void draw_text(int face, std::string_view text) override;
     void request_screenshot(int id, std::string path) override;
 

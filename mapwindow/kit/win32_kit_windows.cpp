@@ -147,7 +147,6 @@ struct Win32Kit::Impl {
     bool stop = false;
     bool class_ready = false;
     HGLRC first_gl = nullptr;   // the contexts share their textures and lists, as FLTK's do
-    std::vector<std::unique_ptr<FontFace>> faces;
     // Event script.
     std::vector<ScriptEvent> script;
     std::size_t script_pos = 0;
@@ -773,25 +772,7 @@ void Win32Kit::menu_changed(int menu) {
     }
 }
 
-int Win32Kit::load_font(std::string_view name) {
-    auto f = std::make_unique<FontFace>();
-    if (!f->load(find_font_file(name))) return 0;
-    impl_->faces.push_back(std::move(f));
-    return int(impl_->faces.size());
-}
-
-TextBox Win32Kit::text_box(int face, std::string_view text) {
-    if (face < 1 || face > int(impl_->faces.size())) return {};
-    return TextBox{impl_->faces[std::size_t(face - 1)]->text_width(text, font_points_),
-                   FontFace::text_height(font_points_)};
-}
-
-void Win32Kit::draw_text(int face, std::string_view text) {
-    if (face < 1 || face > int(impl_->faces.size()) || text.empty()) return;
-    float col[4];
-    glGetFloatv(GL_CURRENT_COLOR, col);
-    draw_pixmap(impl_->faces[std::size_t(face - 1)]->render(text, font_points_, col));
-}
+void Win32Kit::draw_text(int face, std::string_view text) { draw_text_at_raster(fonts_, face, text, font_points_); }
 
 void Win32Kit::request_screenshot(int id, std::string path) {
     Win* w = impl_->win(id);

@@ -159,6 +159,51 @@ TEST(Text, MissingFaceIsNoCrash) {
     EXPECT_FALSE(f.load(kit::find_font_file("mine.ttf")));
 }
 
+// Every kit's faces: numbered from 1 in the order they loaded, a face that does not load takes no
+// number, measures and pixmaps those of the face itself at the size given, nothing for a number
+// that names no face.
+TEST(Text, ShelfNumbersTheFacesThatLoad) {
+    const std::string regular = kit::find_font_file("arial.ttf"), bold = kit::find_font_file("arialbd.ttf");
+    if (regular.empty() || bold.empty()) GTEST_SKIP() << "no Liberation or DejaVu font installed";
+    rg_test::TempDir empty;
+    rg_test::write_file(empty / "broken.ttf", "not a font");
+    kit::FontShelf shelf;
+    EXPECT_EQ(shelf.load("arial.ttf"), 1);
+    {
+        rg_test::ScopedEnv dir("RANGEGUARD_FONT_DIR", empty.path());
+        EXPECT_EQ(shelf.load("broken.ttf"), 0);
+        EXPECT_EQ(shelf.load("nothing.ttf"), 0);
+    }
+    EXPECT_EQ(shelf.load("arialbd.ttf"), 2);
+    kit::FontFace r, b;
+    ASSERT_TRUE(r.load(regular));
+    ASSERT_TRUE(b.load(bold));
+    const float ink[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    for (int points : {8, 12, 16}) {
+        for (const char* text : {"UTC: 00:00:00", "Wavy AVA 45\xB0"}) {
+            EXPECT_EQ(shelf.text_width(1, text, points), r.text_width(text, points)) << text << " " << points;
+            EXPECT_EQ(shelf.text_width(2, text, points), b.text_width(text, points)) << text << " " << points;
+            EXPECT_EQ(shelf.render(2, text, points, ink).rgba, b.render(text, points, ink).rgba) << text << " " << points;
+        }
+    }
+    EXPECT_NE(shelf.text_width(1, "Wavy", 16), shelf.text_width(2, "Wavy", 16));
+    for (int face : {0, -1, 3}) {
+        EXPECT_FALSE(shelf.has(face));
+        EXPECT_EQ(shelf.text_width(face, "abc", 12), 0);
+        EXPECT_TRUE(shelf.render(face, "abc", 12, ink).rgba.empty());
+    }
+    // The kit's measures go through its shelf: the em height, the face's width.
+    kit::RecordingKit k;
+    const int face = k.load_font("arialbd.ttf");
+    ASSERT_EQ(face, 1);
+    k.set_font_size(12);
+    EXPECT_EQ(k.text_box(face, "Rangeguard").width, b.text_width("Rangeguard", 12));
+    EXPECT_EQ(k.text_box(face, "Rangeguard").height, 16);
+    EXPECT_EQ(k.text_box(2, "Rangeguard").width, 0);
+    k.fonts_missing = true;
+    EXPECT_EQ(k.load_font("arial.ttf"), 0);
+}
+
 TEST(Images, RoundTripInEveryFormat) {
     rg_test::TempDir dir;
     kit::Image img;

@@ -1,7 +1,8 @@
-// One seam to the operating system: only foundation/platform/ (and the window's kit, mapwindow/kit/)
-// includes a header of the system itself (POSIX, Linux, Windows, the X window system). Every other
-// folder calls the system through foundation/platform/, whose POSIX and Windows implementations are
-// chosen when the program is built. Library headers (FLTK, OpenGL, FreeType, GoogleTest) and the
+// One seam to the operating system: only foundation/platform/ (and the window's kit, mapwindow/kit/,
+// and the setup programs' form windows of Windows, setup_programs/setup_gui_windows.cpp: the kit of
+// those programs) includes a header of the system itself (POSIX, Linux, Windows, the X window
+// system). Every other folder calls the system through foundation/platform/, whose POSIX and Windows
+// implementations are chosen when the program is built. Library headers (FLTK, OpenGL, FreeType, GoogleTest) and the
 // C++ standard library's are not the system's.
 #include <algorithm>
 #include <cctype>
@@ -54,7 +55,8 @@ std::vector<std::string> system_includes(const std::string& text) {
 }
 
 bool in_seam(const std::string& rel) {
-    return rel.rfind("foundation/platform/", 0) == 0 || rel.rfind("mapwindow/kit/", 0) == 0;
+    return rel.rfind("foundation/platform/", 0) == 0 || rel.rfind("mapwindow/kit/", 0) == 0 ||
+           rel == "setup_programs/setup_gui_windows.cpp";
 }
 
 // The files still calling the system directly while their calls move behind foundation/platform/.
@@ -92,9 +94,15 @@ TEST(SystemHeaders, TheIncludesOfTheSystemAreRecognised) {
 TEST(SystemHeaders, OnlyThePlatformFolderIncludesTheSystemsHeaders) {
     std::vector<std::string> faults, moved;
     std::size_t seen = 0, in_platform = 0;
-    for (const auto& e : fs::recursive_directory_iterator(kTop)) {
+    // The build trees, git's folder and the demo's are not walked into: a Windows tree holds Wine
+    // prefixes, whose drive Z: is the whole disk under Wine.
+    for (auto it = fs::recursive_directory_iterator(kTop); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& e = *it;
         const std::string rel = fs::relative(e.path(), kTop).generic_string();
-        if (rel.rfind("build", 0) == 0 || rel.rfind(".git", 0) == 0 || rel.rfind("demo/", 0) == 0) continue;
+        if (rel.rfind("build", 0) == 0 || rel.rfind(".git", 0) == 0 || rel.rfind("demo/", 0) == 0 || rel == "demo") {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!e.is_regular_file()) continue;
         const auto ext = e.path().extension();
         if (ext != ".cpp" && ext != ".hpp" && ext != ".h") continue;
