@@ -158,8 +158,6 @@ void set_startup_values() {
     gggpol.vmin = 20.0f;
     rd_ftr_2.qdbg = false;
     rd_ftr_2.qhdr = false;
-    lin000.qcheckline = false;
-    lin000.qchecksgp = false;
     inst00.condor_version = 0;
     inst00.qc1 = false;
     inst00.qc2 = false;

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "foundation/platform/platform_helpers.hpp"
+
 namespace {
 MapHooks g_null_hooks;
 MapHooks* g_hooks = &g_null_hooks;
@@ -26,7 +28,16 @@ MapHooks* set_map_hooks(MapHooks* hooks) {
     return prev == &g_null_hooks ? nullptr : prev;
 }
 
-void MapHooks::screen_message(int, int, std::string_view, std::string_view, std::string_view) {}
+void MapHooks::ring_notice(int level) {
+    Beeper real;
+    Beeper& b = beeper_ ? *beeper_ : real;
+    if (level == 1) b.beep(880, 500);
+    else if (level == 2) b.beep(440, 250);
+}
+
+void MapHooks::screen_message(int level, int, std::string_view, std::string_view, std::string_view) {
+    ring_notice(level);
+}
 void MapHooks::upd_err_count(int, int) {}
 int MapHooks::prg_bar(int) { return 1; }
 void MapHooks::update_wp_n(int, const WpPosArray&, const WpSecCount&, const WpSecArray&, const WpAltLimits&) {}

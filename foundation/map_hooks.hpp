@@ -17,14 +17,18 @@ using WpSecArray = OffsetArray3<float, 1, 2, 0, 74, 0, 30>;   // outline points 
 using WpAltLimits = OffsetArray2<float, 0, 1, 0, 30>;          // lower and upper altitude limit
 
 class FieldFilesKept;
+class Beeper;
 
 class MapHooks {
 public:
+    // beeper: what rings the notices' beeps (nullptr: the real one, made where it rings).
+    explicit MapHooks(Beeper* beeper = nullptr) : beeper_(beeper) {}
     virtual ~MapHooks() = default;
-    // True when a map window shows the notices (and rings their beep itself); false for the null
-    // hooks of batch and terrain runs, which leave both to the message routine.
+    // True when a map window shows the notices; false for the null hooks of batch and terrain runs.
     virtual bool has_window() const { return false; }
-    // On-screen notice when message boxes are disabled: level 0 info, 1 error, 2 warning.
+    // On-screen notice when message boxes are disabled: level 0 info, 1 error, 2 warning. The window's
+    // hooks show it and ring its beep (ring_notice); the null hooks show nothing and ring the beep alone;
+    // the recording hooks only record the call.
     virtual void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                                 std::string_view msg2);
     // Error and warning counters after every central message.
@@ -53,7 +57,13 @@ public:
     // image (the window writes it to new_mapfile). Without a map window nothing is made.
     virtual void set_genmap();
 
+protected:
+    // The beep of a notice of `level`: 880 Hz 500 ms for an error (1), 440 Hz 250 ms for a warning (2),
+    // none for any other level; through the beeper given at construction.
+    void ring_notice(int level);
+
 private:
+    Beeper* beeper_;
     std::vector<std::string> as_long_names_;
 };
 
@@ -67,6 +77,7 @@ using NullMapHooks = MapHooks;
 // Records every call, one text line each ("name arg|arg|..."), and keeps the task handed over.
 class RecordingMapHooks : public MapHooks {
 public:
+    using MapHooks::MapHooks;
     std::vector<std::string> calls;
     int prg_answer = 1;
     int wp_count = 0;

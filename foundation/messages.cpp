@@ -53,14 +53,6 @@ std::string central_title() {
 // The innermost journal alive on each thread (nullptr: none); each one knows the one it was made inside.
 thread_local MessageJournal* t_journal = nullptr;
 
-// No window shows notices when the plain null hooks are in place.
-bool no_window() { return !map_hooks().has_window(); }
-
-void notice_beep(int32_t level) {
-    if (level == s_error) beep(880, 500);
-    else if (level == s_warning) beep(440, 250);
-}
-
 // A line for standard error (with its line feed), after what standard output holds; kept while the
 // thread tells into a buffer.
 void error_line(std::string line) {
@@ -78,11 +70,10 @@ void count_message(int32_t level) {
     upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
 }
 
-// An on-screen notice of nb_lin lines, and its beep when no window rings it.
+// An on-screen notice of nb_lin lines; the hooks in place ring its beep.
 void notice(int32_t level, int32_t nb_lin, const std::string& line1, const std::string& line2) {
     if (keep_told({ToldItem::Kind::notice, line1, line2, level, nb_lin, true})) return;
     screen_message(level, nb_lin, line1, line2, std::string_view{});
-    if (no_window()) notice_beep(level);
 }
 
 }  // namespace

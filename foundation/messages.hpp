@@ -25,8 +25,8 @@ class MessageBuffer;  // foundation/logfile.hpp
 //    read); msg comes back rewritten ('/' turned into line breaks);
 //  - boxes off: no box; the first two lines of the text (split at '/' or line breaks, 127 characters
 //    each) go to the console and to the window's screen_message, and an error or a warning beeps
-//    (880 Hz 500 ms, 440 Hz 250 ms). The window's screen_message rings that beep itself; when no
-//    window is in place (the null hooks of batch and terrain runs) this routine rings it.
+//    (880 Hz 500 ms, 440 Hz 250 ms), rung by the hooks in place (the window's, or the null hooks of
+//    batch and terrain runs, through the beeper each was made with).
 // qli: the console-only switch, handed on to error_message_tit.
 void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
 // The same for a text the caller does not need back (qli false).

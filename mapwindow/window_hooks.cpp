@@ -24,8 +24,7 @@ void set_progress(MapWindow& w, int nprg) {
 
 void WindowMapHooks::screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                                     std::string_view msg2) {
-    if (level == 1) beep(880, 500);
-    else if (level == 2) beep(440, 250);
+    ring_notice(level);
     w_.store.MsgLines = nb_lin;
     w_.store.TmpMsg = cut(msg, 128);
     if (nb_lin > 1) w_.store.TmpMsg_1 = cut(msg1, 128);

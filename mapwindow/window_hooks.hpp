@@ -10,7 +10,8 @@ namespace mw {
 
 class WindowMapHooks : public MapHooks {
 public:
-    explicit WindowMapHooks(MapWindow& w) : w_(w) {}
+    // beeper: what rings the notices' beeps (nullptr: the real one).
+    explicit WindowMapHooks(MapWindow& w, Beeper* beeper = nullptr) : MapHooks(beeper), w_(w) {}
 
     bool has_window() const override { return true; }
     void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,

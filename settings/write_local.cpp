@@ -171,11 +171,6 @@ std::string key(int32_t code) {
     k2b(code, b, lb);
     return b;
 }
-std::string list(const std::vector<std::string>& items) {
-    std::string s;
-    for (const std::string& it : items) s += trimmed(it) + ",";
-    return s;
-}
 
 // ---- The written keys ----------------------------------------------------------------------------
 
@@ -230,9 +225,11 @@ const WrittenKey kWritten[] = {
     W("Display_Reachable", integer(rguard00.ndisreach)),
     W("Airspace_mem_size", integer(as0003.as_maxmeg)),
     W("Auto_Update_Data", integer(cmndta001.nauto_upd)),
-    W("Port", integer(communic_0.udp_port)),
-    W("Forward Port", integer(communic_0.fwd_port)),
-    W("Maximum_retries", integer(communic_0.max_retries)),
+    // The links of the moving-map mode, which this program never runs: nothing sets them; written
+    // as none.
+    W("Port", integer(0)),
+    W("Forward Port", integer(0)),
+    W("Maximum_retries", integer(0)),
     W("Font Size", integer(rguard00.txtfontsize)),
     W("StopWait", integer(rguard00.stopwait)),
     W("Cunimb_Max_Points", integer(rguard00.cnbmaxpts)),
@@ -293,7 +290,7 @@ const WrittenKey kWritten[] = {
     // Texts.
     W("Condor 2 path", trimmed(rguard01.condor_2_path)),
     W("LK8000_Map_Path", trimmed(rguard01.lk8000_map_path)),
-    W("COM port", left_adjust(communic_c.com_port)),
+    W("COM port", std::string()),
     W("Commands", left_adjust(rguard01.toolbar_list)),
     // Values computed or chosen.
     W("L/D_Sfty_Fact", fitted(loca00.fcoeff, 0, {[](int k) { return number(100.0f * loca00.fcoeff, k); }},
@@ -375,10 +372,12 @@ const WrittenKey kWritten[] = {
          return s;
      }},
     W("CupFile", std::string()),
-    W("Forward Address", communic_0.fwd_port == 0 ? std::string(" ") : left_adjust(communic_c.fwd_addr)),
-    W("Cunimb_exclude", list(cnb_c0.cnb_exclude)),
-    W("Cunimb_favourites", list(cnb_c0.cnb_favourites)),
-    W("Map_Suffixes", list(mapmap00.map_suff)),
+    // The moving-map mode's forward address, cloud-marker lists and map-name suffixes: nothing of this
+    // program sets them; written empty (the address as one blank, as with no forward port).
+    W("Forward Address", std::string(" ")),
+    W("Cunimb_exclude", std::string()),
+    W("Cunimb_favourites", std::string()),
+    W("Map_Suffixes", std::string()),
 };
 #undef W
 

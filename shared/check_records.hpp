@@ -119,28 +119,3 @@ struct loca_c_t {
     std::string msg_tit;   // text(40): message-box title
 };
 inline loca_c_t loca_c;
-
-// Start-line, gate and finish results (the line and gate checks are switched off).
-struct lin000_t {
-    float t_line = 0.0f;
-    float z_line = 0.0f;
-    float v_line = 0.0f;
-    float z_fi_mi = 0.0f;
-    float t_gate = 0.0f;
-    float dt_xtdline = 0.0f;
-    float dt_wrside = 0.0f;
-    float dt_rturn = 0.0f;
-    float mxrtrn = 0.0f;
-    float pcrtrn = 0.0f;
-    float t_eng_start = 0.0f;
-    float t_engine = 0.0f;
-    int32_t n_line = 0;
-    int32_t nb_rturn = 0;
-    int32_t nb_rturn_chk = 0;
-    int32_t nb_rturn_100 = 0;
-    bool q_line = false;
-    bool qcheckline = false;
-    bool qchecksgp = false;
-    bool q_engine = false;
-};
-inline lin000_t lin000;

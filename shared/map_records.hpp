@@ -22,12 +22,6 @@ struct relsh001_t {
 };
 inline relsh001_t relsh001;
 
-// Map-name suffixes of the moving-map mode, carried by the settings file only ("Map_Suffixes").
-struct mapmap00_t {
-    std::vector<std::string> map_suff;
-};
-inline mapmap00_t mapmap00;
-
 // Elevation-service access key.
 struct mapmap01_t {
     OffsetArray<int32_t, 1, 32> kkk32;  // the key, replaced before every use

@@ -161,27 +161,6 @@ struct rguard02_t {
 };
 inline rguard02_t rguard02;
 
-// Link settings of the moving-map mode, carried by the settings file only.
-struct communic_0_t {
-    int32_t udp_port = 0;     // "Port"
-    int32_t fwd_port = 0;     // "Forward Port"
-    int32_t max_retries = 0;  // "Maximum_retries"
-};
-inline communic_0_t communic_0;
-
-struct communic_c_t {
-    std::string fwd_addr;     // text(256): "Forward Address"
-    std::string com_port;     // text(256): "COM port"
-};
-inline communic_c_t communic_c;
-
-// Cloud-marker lists of the moving-map mode, carried by the settings file only.
-struct cnb_c0_t {
-    std::vector<std::string> cnb_exclude;     // "Cunimb_exclude"
-    std::vector<std::string> cnb_favourites;  // "Cunimb_favourites"
-};
-inline cnb_c0_t cnb_c0;
-
 // Scan codes of the simulator's own key commands, read from its controls file (moving-map mode).
 struct keydef_cndr_t {
     int32_t scnchato = 0;

@@ -21,18 +21,13 @@ void reset_shared_state() {
     clear(rguard00);
     clear(rguard01);
     clear(rguard02);
-    clear(communic_0);
-    clear(communic_c);
-    clear(cnb_c0);
     clear(keydef_cndr);
 
     clear(loca00);
     clear(loca02);
     clear(loca_c);
-    clear(lin000);
 
     clear(relsh001);
-    clear(mapmap00);
     clear(mapmap01);
     clear(mapmap02);
 

@@ -7,13 +7,6 @@
 #include "foundation/text.hpp"
 #include "foundation/platform/registry.hpp"
 
-namespace {
-
-Beeper g_real_beeper;
-Beeper* g_beeper = &g_real_beeper;
-
-}  // namespace
-
 int RdUsrReg(std::string_view subkey, std::string_view name, std::string& outval, int& len) {
     Registry system_registry;
     return RdUsrReg(system_registry, subkey, name, outval, len);
@@ -44,12 +37,4 @@ int MyGetEnv(std::string_view name, std::string& value, int len) {
     if (n + 1 > len) return n + 1;
     value = v;
     return n;
-}
-
-void beep(int frequency_hz, int duration_ms) { g_beeper->beep(frequency_hz, duration_ms); }
-
-Beeper* set_beeper(Beeper* b) {
-    Beeper* prev = g_beeper;
-    g_beeper = b ? b : &g_real_beeper;
-    return prev == &g_real_beeper ? nullptr : prev;
 }

@@ -36,10 +36,9 @@ int MyGetEnv(std::string_view name, std::string& value, int len);
 
 // ---- Beep --------------------------------------------------------------------------------------------
 
-// A beep of a frequency (Hz) for a duration (ms): the X bell while the program has a window or dialog
-// open, else the terminal bell when standard error is a terminal, else nothing. Returns at once.
-void beep(int frequency_hz, int duration_ms);
-
+// A beep of a frequency (Hz) for a duration (ms): the real one rings the X bell while the program has a
+// window or dialog open, else the terminal bell when standard error is a terminal, else nothing. Returns
+// at once. Whoever shows a notice holds the beeper it rings (the map hooks, foundation/map_hooks.hpp).
 class Beeper {
 public:
     virtual ~Beeper() = default;
@@ -51,17 +50,4 @@ class RecordingBeeper : public Beeper {
 public:
     std::vector<std::pair<int, int>> beeps;
     void beep(int frequency_hz, int duration_ms) override { beeps.emplace_back(frequency_hz, duration_ms); }
-};
-
-// Installs a beeper (nullptr puts the real one back); returns the previous one (nullptr: the real one).
-Beeper* set_beeper(Beeper* b);
-
-class ScopedBeeper {
-public:
-    explicit ScopedBeeper(Beeper* b) : prev_(set_beeper(b)) {}
-    ~ScopedBeeper() { set_beeper(prev_); }
-    ScopedBeeper(const ScopedBeeper&) = delete;
-    ScopedBeeper& operator=(const ScopedBeeper&) = delete;
-private:
-    Beeper* prev_;
 };

@@ -69,6 +69,18 @@ Heard tell(const std::vector<Say>& says) {
     return {journal.warnings(), journal.last()};
 }
 
+// A batch's hooks: no window, the notices recorded and their beeps rung as the null hooks ring them.
+class BatchHooks : public RecordingMapHooks {
+public:
+    using RecordingMapHooks::RecordingMapHooks;
+    bool has_window() const override { return false; }
+    void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
+                        std::string_view msg2) override {
+        RecordingMapHooks::screen_message(level, nb_lin, msg, msg1, msg2);
+        ring_notice(level);
+    }
+};
+
 // What a run leaves: the log, standard error, the counts, the hooks' calls, the beeps and what a
 // journal of the owner heard.
 struct Left {
@@ -101,10 +113,9 @@ protected:
     Left run(const std::vector<std::vector<Say>>& all, bool held, const std::filesystem::path& log) {
         set_log_file_name(log.string());
         cmndta001.nberr = cmndta001.nbwarn = 0;
-        RecordingMapHooks hooks;
-        ScopedMapHooks hooks_in_place{&hooks};
         RecordingBeeper beeper;
-        ScopedBeeper beeper_in_place{&beeper};
+        BatchHooks hooks{&beeper};
+        ScopedMapHooks hooks_in_place{&hooks};
         Left left;
         const MessageJournal owner;
         testing::internal::CaptureStderr();
@@ -190,6 +201,9 @@ TEST_P(MessagesHeld, WorksToldOnTheirOwnThreadsComeOutAsToldOneAfterTheOther) {
     EXPECT_EQ(held.nbwarn, at_once.nbwarn);
     EXPECT_EQ(held.hook_calls, at_once.hook_calls);
     EXPECT_EQ(held.beeps, at_once.beeps);
+    if (GetParam()) {
+        EXPECT_FALSE(held.beeps.empty());
+    }  // boxes off: the notices' beeps were rung
     EXPECT_EQ(held.owner_heard, at_once.owner_heard);
     ASSERT_EQ(held.owner_heard.size(), 8u);
     for (int w = 0; w < 8; ++w) {

@@ -57,7 +57,6 @@ protected:
     RecordingMapHooks hooks;
     ScopedMapHooks hooks_in_place{&hooks};
     RecordingBeeper beeper;
-    ScopedBeeper beeper_in_place{&beeper};
 };
 
 }  // namespace
@@ -282,7 +281,8 @@ TEST_F(Messages, DisabledWarningsGiveTwoConsoleLinesANoticeAndABeep) {
     verdbg00.qdis_wrn = true;
     script("");  // no box may be asked for
     {
-        ScopedMapHooks null_hooks{nullptr};  // a batch run: no window
+        MapHooks null_hooks{&beeper};  // a batch run: no window
+        ScopedMapHooks null_hooks_in_place{&null_hooks};
         int32_t st = s_error;
         std::string msg = "first/second/third";
         testing::internal::CaptureStdout();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/map_hooks.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/platform/key_names.hpp"
 #include "foundation/timers.hpp"
@@ -63,15 +64,16 @@ TEST(Environment, LengthZeroOrRoomNeeded) {
     EXPECT_EQ(v, "abc");
 }
 
-TEST(Beep, IsRecordedByTheTestDouble) {
+// The null hooks ring a notice's beep through the beeper they were made with: an error and a warning
+// each their own, an information none; hooks made without one ring the real one.
+TEST(Beep, TheHooksRingTheBeeperTheyWereGiven) {
     RecordingBeeper rec;
-    {
-        ScopedBeeper use(&rec);
-        beep(880, 500);
-        beep(440, 250);
-    }
-    beep(440, 250);  // the real one: no terminal, no window here; nothing to see, nothing recorded
-    const std::vector<std::pair<int, int>> want{{880, 500}, {440, 250}};
+    MapHooks null_hooks{&rec};
+    for (const int level : {2, 0, 1, 3, -1, 2}) null_hooks.screen_message(level, 1, "notice", "", "");
+    const std::vector<std::pair<int, int>> want{{440, 250}, {880, 500}, {440, 250}};
+    EXPECT_EQ(rec.beeps, want);
+    MapHooks real_hooks;
+    real_hooks.screen_message(2, 1, "the real one: no terminal, no window here; nothing to see", "", "");
     EXPECT_EQ(rec.beeps, want);
 }
 

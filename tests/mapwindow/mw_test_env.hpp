@@ -66,7 +66,7 @@ protected:
     kit::RecordingKit kit_{1280, 1024};
     QuietRun quiet_;
     mw::MapWindow w;
-    mw::WindowMapHooks hooks_{w};   // installed by the tests that need the computing side to reach the window
+    mw::WindowMapHooks hooks_{w, &quiet_.beeper};   // installed by the tests that need the computing side to reach the window
 };
 
 // A profile panel's content built by hand: the route shown and the terrain under it, each as

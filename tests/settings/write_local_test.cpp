@@ -372,8 +372,10 @@ TEST_F(WriteLocal, WrittenForms) {
     EXPECT_EQ(value("AirspaceFile"), "https://h/a.txt");
     rguard00.kbdautorst = 150;
     EXPECT_EQ(value("KbdHook_Auto_Restart"), "3");
-    cnb_c0.cnb_exclude = {"a", "b"};
-    EXPECT_EQ(value("Cunimb_exclude"), "a,b,");
+    // The moving-map mode's settings, which nothing here sets: written as none.
+    for (const char* k : {"Cunimb_exclude", "Cunimb_favourites", "Map_Suffixes", "COM port"}) EXPECT_EQ(value(k), "") << k;
+    EXPECT_EQ(value("Forward Address"), " ");
+    for (const char* k : {"Port", "Forward Port", "Maximum_retries"}) EXPECT_EQ(value(k), "0") << k;
     rguard00.nrelsha = 2;
     EXPECT_EQ(value("Default_Map"), "2");
     // Values too wide for their usual field are written whole, so that they read back.

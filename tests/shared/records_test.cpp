@@ -41,10 +41,6 @@ std::vector<RecordCase> record_cases() {
          [] { return rguard01.cupfile(10).empty() && rguard01.aspurl.empty(); }},
         {"rguard02", [] { rguard02.qbatch = true; rguard02.wpos_x = -999999; rguard02.qdelasc = true; },
          [] { return !rguard02.qbatch && rguard02.wpos_x == 0 && !rguard02.qdelasc; }},
-        {"communic", [] { communic_0.udp_port = 55278; communic_c.fwd_addr = "127.0.0.1"; },
-         [] { return communic_0.udp_port == 0 && communic_c.fwd_addr.empty(); }},
-        {"cnb_c0", [] { cnb_c0.cnb_favourites.push_back("LFXX"); },
-         [] { return cnb_c0.cnb_favourites.empty() && cnb_c0.cnb_exclude.empty(); }},
         {"keydef_cndr", [] { keydef_cndr.scnchato = 20; keydef_cndr.keychato = 1; },
          [] { return keydef_cndr.scnchato == 0 && keydef_cndr.keychato == 0; }},
         {"loca00", [] { loca00.dt_chk = 60.0f; },
@@ -52,14 +48,10 @@ std::vector<RecordCase> record_cases() {
         {"loca02", [] { loca02.npt_mx = 20000; loca02.ndeg_mx = 10000; },
          [] { return loca02.npt_mx == 0 && loca02.ndeg_mx == 0; }},
         {"loca_c", [] { loca_c.msg_tit = "Rangeguard"; }, [] { return loca_c.msg_tit.empty(); }},
-        {"lin000", [] { lin000.t_line = 1.0f; lin000.q_line = true; lin000.q_engine = true; },
-         [] { return lin000.t_line == 0.0f && !lin000.q_line && !lin000.q_engine; }},
         {"relsh001", [] { relsh001.relsh_smin = 10.0f; relsh001.annee = 2024; relsh001.autoupdatewindshading = true; },
          [] { return relsh001.relsh_smin == 0.0f && relsh001.annee == 0 && !relsh001.autoupdatewindshading; }},
-        {"mapmap00/01/02", [] { mapmap00.map_suff.push_back("_x"); mapmap01.kkk32(32) = 7; mapmap01.nb_suff = 1;
-                                mapmap02.max_lon_map = 6.5f; },
-         [] { return mapmap00.map_suff.empty() && mapmap01.kkk32(32) == 0 && mapmap01.nb_suff == 0 &&
-                     mapmap02.max_lon_map == 0.0f; }},
+        {"mapmap01/02", [] { mapmap01.kkk32(32) = 7; mapmap01.nb_suff = 1; mapmap02.max_lon_map = 6.5f; },
+         [] { return mapmap01.kkk32(32) == 0 && mapmap01.nb_suff == 0 && mapmap02.max_lon_map == 0.0f; }},
         {"rd_ftr_c/h/2", [] { rd_ftr_c.pilot_name = "P"; rd_ftr_c.c_date = "010124"; rd_ftr_h.schem(-2) = "s";
                               rd_ftr_h.trl = "bytes"; rd_ftr_2.start_rec = 10.5f; rd_ftr_2.qhdr = true; },
          [] { return rd_ftr_c.pilot_name.empty() && rd_ftr_c.c_date.empty() && rd_ftr_h.schem(-2).empty() &&

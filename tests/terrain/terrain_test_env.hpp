@@ -1,5 +1,5 @@
 // A quiet run for the terrain tests: scripted dialogs with a log of every box, a log file of the
-// test's own, recording window hooks and beeper. Nothing can wait for a user.
+// test's own, recording window hooks and a recording beeper. Nothing can wait for a user.
 #pragma once
 
 #include <filesystem>
@@ -39,7 +39,7 @@ public:
     }
 
     RecordingMapHooks hooks;
-    RecordingBeeper beeper;
+    RecordingBeeper beeper;  // for the hooks a test makes (the window's): the recording hooks ring nothing
 
 private:
     static std::vector<std::string> lines(const std::filesystem::path& p) {
@@ -56,5 +56,4 @@ private:
     rg_test::ScopedEnv script_env_{"RANGEGUARD_DIALOG_SCRIPT", (dir_.path() / "script.txt")};
     rg_test::ScopedEnv log_env_{"RANGEGUARD_DIALOG_LOG", (dir_.path() / "dialogs.log")};
     ScopedMapHooks hooks_in_place_{&hooks};
-    ScopedBeeper beeper_in_place_{&beeper};
 };
