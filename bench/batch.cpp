@@ -81,7 +81,6 @@ void batch_state() {
     rguard01.lnd_path = inst00.instpath2 + "/Landscapes";
     loca00.nbcup = 1;
     rguard01.cupfile(1) = batch().demo.cup.string();
-    wire_load_neighbours();
 }
 
 // Runs f with standard output closed to the load road's console trace.

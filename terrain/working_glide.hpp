@@ -21,7 +21,10 @@ struct WorkingGlide {
     GlideParams glide;
     std::vector<Shortfall> shortfalls;
 };
-WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind);
+// The polar table is refreshed and read by what `with` hands in (neither: Working_L/D serves every
+// glider).
+struct TerrainNeighbours;
+WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, const TerrainNeighbours& with);
 // The glide parameters of the working glide ratio fcalc with the margins in force and the wind
 // (none: the wind in force).
 GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wind);

@@ -567,7 +567,6 @@ TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegree
 // flight to the next) is said in the load's result; a question answered no is not. Both questions: a
 // simulator IGC leaving its landscape's terrain, a logger's flight far from every terrain.
 TEST_F(LoadDownload, AQuestionLeftWithoutAnswerIsSaidInTheResult) {
-    wire_load_neighbours();
     rguard01.trnf_00 = trn().string();
     const fs::path leaving = igc_with("leaving.igc", "HFFTYFRTYPE:CCSS\r\n");
     rg_test::write_file(leaving, rg_test::read_file(leaving) +
@@ -613,7 +612,6 @@ namespace {
 // What became of a flight comes back in the load's result: its status, and for a flight that is not
 // loaded or not checked the message that said why, on one line.
 TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
-    wire_load_neighbours();  // the landing-zone gathering, for the flights that reach the check
     rguard01.trnf_00 = trn().string();
     std::vector<double> s119, s300;
     for (int s = 0; s <= 119; ++s) s119.push_back(s);
@@ -660,7 +658,6 @@ TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
 // The IGC reader's word on a flight whose fixes run back in time goes with the result's warnings,
 // and to the check for the summary's head; the flight is checked over what its file holds.
 TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
-    wire_load_neighbours();
     rguard01.trnf_00 = trn().string();
     std::vector<std::string> lines = rg_test::lines_of(rg_test::read_file(files_.igc));
     std::vector<std::size_t> b;
@@ -868,7 +865,6 @@ TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
 }
 
 TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
-    wire_load_neighbours();
     rguard01.trnf_00 = trn().string();
     FlightDisplay out;
     const LoadResult igc = rg_test::open_flight(files_.igc.string(), out, kept_, SettingsWind{});
