@@ -83,12 +83,12 @@ bool flight_check_available() { return true; }
 
 void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
 
-TerrainNeighbours load_neighbours(const Fields& in_force) {
+TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept) {
     TerrainNeighbours with;
     // The class flags of the table in force (the settings', and the window's choices) decide the
     // selection.
-    with.fields = [in_force](const Landscape& land, const GlideParams& glide) {
-        return get_lz(land, in_force, false, glide);
+    with.fields = [in_force, files_kept](const Landscape& land, const GlideParams& glide) {
+        return get_lz(land, in_force, false, glide, files_kept);
     };
     with.polar_refresh = []() -> std::optional<Shortfall> {
         const WebCopyResult r =
