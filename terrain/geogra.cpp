@@ -1,6 +1,7 @@
 #include "terrain/geogra.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -548,6 +549,7 @@ struct TerrainCache::Kept {
     TileCache tiles;  // its 90 m cells computed so far
     TrnCache trn;     // the last .trn grid read
     std::future<TerrainGridAhead> ahead;  // a grid being read ahead, to be kept
+    std::atomic<bool> polar_table_missing_told{false};  // the missing polar table was told in this run
 };
 
 struct TerrainGridAhead::Grid {
@@ -832,8 +834,9 @@ std::optional<PassThreads> load_latlon_grid(const std::string& trnfile, const Te
 
 // The glide parameters of a load: a flight's working glide ratio and what of the polar table it could
 // not take; a terrain run's (-chk, -trn, a map image) checks no flight: no glider, no polar table.
-WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind, const TerrainNeighbours& with) {
-    if (flight_load) return set_working_glide_ratio(wind, with);
+WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
+                        std::atomic<bool>& missing_told) {
+    if (flight_load) return set_working_glide_ratio(wind, with, missing_told);
     loca00.fcalc = loca00.fcalc_igc;
     return WorkingGlide{glide_params_with(loca00.fcalc, wind), {}};
 }
@@ -885,7 +888,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     const RecordsAtEnd records{t, rects, zp};
     const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     if (verdbg00.qdbg_l_0 && flight_load) trace_flight_ends(trnfile, flight);
-    WorkingGlide working = load_glide(flight_load, wind, with);
+    std::atomic<bool> told_in_this_load{false};  // a load given no cache tells a missing polar table itself
+    WorkingGlide working =
+        load_glide(flight_load, wind, with, kept ? kept->polar_table_missing_told : told_in_this_load);
     out.glide = working.glide;
     out.polar_shortfalls = std::move(working.shortfalls);
     const GlideParams& glide = out.glide;

@@ -156,12 +156,11 @@ Landscape landscape_in_force();
 // The glider polar table Polars_data.txt: the first found in the settings folder (the program folder
 // of a portable copy), beside the program (or in the installed data folder), then in the current
 // folder; "" when there is none. Without it the configured Working_L/D serves every glider, which a
-// warning says once per run (forget_polar_table_warning lets tests see it again).
+// warning says once per run: once for the loads given one TerrainCache, at each load given none.
 std::string polar_table_file();
 // The folder the polar table is refreshed in: where polar_table_file() finds it when that folder may
 // be written, else the settings folder.
 std::string polar_table_refresh_folder();
-void forget_polar_table_warning();
 
 // The working glide ratio given on the command line (-f:GR): while rguard00.qset_f is set, every
 // terrain load takes it as the working glide ratio, over the glider's polar and over Working_L/D.

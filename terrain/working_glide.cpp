@@ -31,8 +31,6 @@ constexpr const char* kPolarTable = "Polars_data.txt";
 
 // The working glide ratio of -f:GR (0: none given).
 float g_command_line_ratio = 0.0f;
-// The missing polar table has been reported in this run.
-bool g_polar_table_missing_told = false;
 
 bool regular_file(const std::string& name) {
     std::error_code ec;
@@ -58,11 +56,10 @@ std::vector<std::string> polar_table_folders() {
 
 std::string num(double v) { return decimals_text(v, 3); }
 
-// The table is missing: said once per run, with the glide ratio used instead.
-void polar_table_missing(float used) {
+// The table is missing: said once per run (`told`, the run's), with the glide ratio used instead.
+void polar_table_missing(float used, std::atomic<bool>& told) {
     console_free(std::string(kPolarTable) + " not found");
-    if (g_polar_table_missing_told) return;
-    g_polar_table_missing_told = true;
+    if (told.exchange(true)) return;
     std::string where;
     for (const std::string& f : polar_table_folders()) {
         std::error_code ec;
@@ -84,7 +81,8 @@ GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wi
     return wind ? glide_params(fcalc, wind->wnd_x, wind->wnd_y, wind->qwind) : glide_params(fcalc);
 }
 
-WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, const TerrainNeighbours& with) {
+WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
+                                     std::atomic<bool>& missing_told) {
     WorkingGlide out;
     loca00_t& l = loca00;
     float f = l.fcalc_igc;
@@ -122,7 +120,7 @@ WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, co
                                       ") is used"});
             }
         } else {
-            polar_table_missing(f);
+            polar_table_missing(f, missing_told);
         }
         if (istat == 1) {
             const float fp = gggpol.fmax_00 * l.fcoeff;
@@ -153,8 +151,6 @@ std::string polar_table_file() {
         if (regular_file(f + kPolarTable)) return f + kPolarTable;
     return {};
 }
-
-void forget_polar_table_warning() { g_polar_table_missing_told = false; }
 
 void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f && std::isfinite(gr) ? gr : 0.0f; }
 

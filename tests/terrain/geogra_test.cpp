@@ -420,7 +420,6 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
 
     fs::remove(dir / "Polars_data.txt");  // table missing: a warning, the configured ratio
-    forget_polar_table_warning();
     const int32_t warnings = cmndta001.nbwarn, errors = cmndta001.nberr;
     ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
@@ -448,7 +447,6 @@ TEST_F(GeograTest, TerrainRunsDoNotLookForThePolarTable) {
         rguard02.qgenmap = r.genmap;
         for (const bool table : {true, false}) {
             if (!table) fs::remove(dir / "Polars_data.txt");
-            forget_polar_table_warning();
             const int32_t warnings = cmndta001.nbwarn, refreshes = refresh_calls;
             GlideParams glide;
             geogra(glide, LoadedFlight{}, with_);
@@ -497,14 +495,20 @@ TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenH
 TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
     polar_run_on_small_trn();
     loca00.fcalc_igc = 18.0f;
-    forget_polar_table_warning();
     QuietRun q;
     const int32_t warnings = cmndta001.nbwarn;
+    TerrainCache run;  // what one run keeps from load to load
     for (int flight = 0; flight < 3; ++flight) {
-        ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
+        ASSERT_EQ(geogra_flight(rg_test::flight(), run, with_).result, 1);
         EXPECT_EQ(loca00.fcalc, 18.0f);
     }
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);  // once, not once per flight
+    TerrainCache next_run;  // another run tells it again; a load given no run's cache tells it itself
+    ASSERT_EQ(geogra_flight(rg_test::flight(), next_run, with_).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), next_run, with_).result, 1);
+    EXPECT_EQ(cmndta001.nbwarn, warnings + 2);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
+    EXPECT_EQ(cmndta001.nbwarn, warnings + 3);
     const std::string log = q.log_text();
     EXPECT_NE(log.find("Glider polar table Polars_data.txt not found; looked for in:"), std::string::npos) << log;
     EXPECT_NE(log.find(fs::current_path().string() + "/"), std::string::npos) << log;
