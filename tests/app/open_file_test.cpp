@@ -2,6 +2,7 @@
 // the duration rule, the terrain of a logger's IGC (current terrain, catalogue, the margin), its
 // declared task, its capacity and its wind.
 #include "app/open_file.hpp"
+#include "reach/get_lz.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -886,6 +887,27 @@ TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
     EXPECT_EQ(igc.flight.found.cn, "RL");  // the IGC's flight is untouched by the later load
     EXPECT_EQ(igc.flight.found.fldate, "150626");
     EXPECT_GT(igc.flight.nhdr, 0);
+}
+
+// The landing-field files' readings go to the run's keep when it has one (a batch's), and a load
+// that takes them gathers the table a fresh reading gives; a run without one keeps nothing.
+TEST_F(Load, TheFieldFilesReadingsGoToTheRunsKeep) {
+    rguard01.trnf_00 = trn().string();
+    FlightDisplay out;
+    const LoadResult fresh = rg_test::open_flight(files_.track.string(), out, kept_, SettingsWind{});
+    ASSERT_EQ(fresh.status, LoadStatus::checked) << fresh.reason;
+    ASSERT_GT(fresh.fields.nb_lnd(), 0);
+    EXPECT_EQ(kept_.field_files, nullptr);
+    kept_.field_files = std::make_shared<FieldFilesKept>();
+    // The landscape's airport file and each CUP file of the settings, each read once.
+    const std::size_t files = 1 + std::size_t(loca00.nbcup);
+    for (int flight = 0; flight < 2; ++flight) {
+        SCOPED_TRACE(flight);
+        const LoadResult r = rg_test::open_flight(files_.track.string(), out, kept_, SettingsWind{});
+        ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
+        EXPECT_EQ(kept_.field_files->readings.size(), files);
+        EXPECT_TRUE(r.fields == fresh.fields);
+    }
 }
 
 // The frame of a .trn terrain as its header's bytes give it, read here (36-byte header: columns and
