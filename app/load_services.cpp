@@ -59,7 +59,7 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
     const Landscape* checked_over = &land;
     if (reload_terrain) {
         rg_check::trace("CALL GEOGRA");
-        TerrainLoad load = geogra_flight(flight, kept);
+        TerrainLoad load = geogra_flight(flight, kept, load_neighbours(in_force));
         p.glide = load.glide;
         p.landscape = std::move(load.landscape);
         p.frame = load.utm;
@@ -83,22 +83,25 @@ bool flight_check_available() { return true; }
 
 void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
 
-void wire_load_neighbours() {
-    // The class flags in force (the settings', and the window's choices) decide the selection.
-    set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) {
-        return get_lz(land, fields_of(lz0000), qrcmp, glide);
-    });
-    set_polar_refresh_hook([]() -> std::optional<Shortfall> {
+TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept) {
+    TerrainNeighbours with;
+    // The class flags of the table in force (the settings', and the window's choices) decide the
+    // selection.
+    with.fields = [in_force, files_kept](const Landscape& land, const GlideParams& glide) {
+        return get_lz(land, in_force, false, glide, files_kept);
+    };
+    with.polar_refresh = []() -> std::optional<Shortfall> {
         const WebCopyResult r =
             update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
                            rguard00.qupdconf, verdbg00.qdis_wrn, WebCopyAccess::shared, web_file_checks().polars);
         if (trimmed(r.lost).empty()) return std::nullopt;
         return r.shortfall();
-    });
-    set_polar_read_hook([](std::string_view polfile, std::string_view glider) {
+    };
+    with.polar_read = [](std::string_view polfile, std::string_view glider) {
         init_fconv();
         return read_pol(polfile, glider);
-    });
+    };
+    return with;
 }
 
 AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame) {

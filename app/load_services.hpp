@@ -48,9 +48,11 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).
 void flight_baselines(const LoadedFlight& flight);
-// Connects the terrain loader to the landing-zone gathering and to the polar table's refresh and
-// reading (once, at start).
-void wire_load_neighbours();
+// What the terrain loader asks of its neighbours in this program: the landing-zone gathering, which
+// keeps the class flags and choices of the table `in_force` and takes the field files' readings the
+// run keeps in `files_kept` (none: read afresh), and the polar table's refresh and reading.
+class FieldFilesKept;
+TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept = nullptr);
 // Reads the airspace file of the settings for the check of a batch run (the map window reads it for
 // itself in an interactive run): its text from `keep`, the run's, which reads an unchanged file once
 // (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what

@@ -432,7 +432,9 @@ private:
         console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
         const OverlapWindow* window = read_ahead_ && read_ahead_->overlap ? &*read_ahead_->overlap : nullptr;
-        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache, window, wind_);
+        TerrainLoad load =
+            geogra_flight(flight_, kept_.terrain_cache, load_neighbours(fields_of(lz0000), kept_.field_files.get()),
+                          window, wind_);
         if (read_ahead_) read_ahead_->overlap.reset();  // offered once
         if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;

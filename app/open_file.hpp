@@ -120,6 +120,8 @@ struct TerrainBox {
     int32_t status = 1;  // 0: the box holds (get_latlon_lim's status)
     float lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0;
 };
+class FieldFilesKept;
+
 // What a load found in the header of the last terrain file it looked at before settling the flight's
 // terrain (why the file cannot serve, the box it covers), with what the reading told (told again when
 // the finding serves again), kept while the file is unchanged: the same path, size and modification
@@ -198,6 +200,9 @@ struct LoadMemory {
     // (check_loaded), out of the loads' turn. None: read_airspace reads them in the load.
     std::function<AirspaceChoice(const UtmFrame&)> take_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
+    // The landing-field files' readings kept for the next flight while the files are unchanged (a
+    // batch's; none: each flight reads them afresh).
+    std::shared_ptr<FieldFilesKept> field_files;
     TerrainHeaderKept terrain_header;  // the last terrain header looked at before a terrain load
     // Whether a load may ask whatever its flight (loads_may_ask), taken at the run's first load that may
     // not ask and kept for the run: the web settings it depends on are read once.

@@ -81,11 +81,6 @@ public:
         log_message_f("\"Terrain " + std::string(trn) + " (" + std::to_string(ni) + " x " + std::to_string(nj) +
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
     }
-
-    FieldFilesKept* field_files_kept() override { return &field_files_; }
-
-private:
-    FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
 
 // The landscape's files the settings name, read ahead while the run starts and its first flight is
@@ -309,7 +304,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     ScopedMapHooks scope(&hooks);
     AirspaceTextKeep airspace_text;  // the run's airspace file, read once while unchanged
     LoadMemory kept;
-    ahead_of_run.hand_to(kept.terrain_cache, *hooks.field_files_kept(), airspace_text);
+    kept.field_files = std::make_shared<FieldFilesKept>();  // the run's CUP files, each read once while unchanged
+    ahead_of_run.hand_to(kept.terrain_cache, *kept.field_files, airspace_text);
     kept.read_airspace = [&airspace_text](const UtmFrame& f) { return batch_flight_airspace(airspace_text, f); };
     kept.take_airspace = [&airspace_text](const UtmFrame& f) { return batch_flight_airspace_taken(airspace_text, f); };
     KeptTexts kept_texts;  // the texts of the flights reported, each once

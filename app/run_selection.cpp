@@ -87,12 +87,10 @@ bool prepare_generation_files() {
 }
 
 int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
-    wire_load_neighbours();
-
     // A terrain run's log tells the threads of its grid load as a flight's does.
     PassThreadsTold threads_told;
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
-        const TerrainLoad load = geogra_flight(LoadedFlight{});
+        const TerrainLoad load = geogra_flight(LoadedFlight{}, load_neighbours(fields_of(lz0000)));
         log_pass_threads(threads_told, load.pass_threads);
         if (rguard02.qgenmap) {
             // The map window shows the landing fields gathered.
@@ -125,7 +123,7 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
                  std::to_string(rguard00.ndisreach));
     if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + first_flight);
     if (rguard02.qgenmap) {
-        const TerrainLoad load = geogra_flight(LoadedFlight{});
+        const TerrainLoad load = geogra_flight(LoadedFlight{}, load_neighbours(fields_of(lz0000)));
         log_pass_threads(threads_told, load.pass_threads);
         if (load.fields.table) lz0000 = *load.fields.table;  // the map window shows the fields gathered
         rguard00.nrelsha = 1;

@@ -81,7 +81,6 @@ void batch_state() {
     rguard01.lnd_path = inst00.instpath2 + "/Landscapes";
     loca00.nbcup = 1;
     rguard01.cupfile(1) = batch().demo.cup.string();
-    wire_load_neighbours();
 }
 
 // Runs f with standard output closed to the load road's console trace.
@@ -121,7 +120,7 @@ void BM_BatchOf20ThreeHourTracks(benchmark::State& state) {
                 if (rg_test::flight().ntot == batch().fixes[i]) ++loaded;
                 // The terrain part on its own: the same load of the grid and landing zones again.
                 const float t1 = elapsed_time();
-                geogra_flight(rg_test::flight()).result;
+                geogra_flight(rg_test::flight(), load_neighbours(fields_of(lz0000))).result;
                 terrain_s += double(elapsed_time() - t1);
             }
         });

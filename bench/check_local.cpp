@@ -101,8 +101,13 @@ void BM_CheckMountain3h(benchmark::State& st) {
 }
 BENCHMARK(BM_CheckMountain3h)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
-LandingFieldsRead lz_hook(const Landscape& land, bool q, const GlideParams& glide) {
-    return get_lz(land, fields_of(lz0000), q, glide);
+// The terrain load gathers the landing zones of its window with the class flags in force.
+TerrainNeighbours bench_neighbours() {
+    TerrainNeighbours with;
+    with.fields = [](const Landscape& land, const GlideParams& glide) {
+        return get_lz(land, fields_of(lz0000), false, glide);
+    };
+    return with;
 }
 
 bool load_demo() {
@@ -142,13 +147,11 @@ bool load_demo() {
             pp(1, k) = x;
             pp(2, k) = y;
         }
-        set_get_lz_hook(lz_hook);
         if (rg_test::flight().ntot > 0) {
-            const TerrainLoad load = geogra_flight(rg_test::flight());
+            const TerrainLoad load = geogra_flight(rg_test::flight(), bench_neighbours());
             ok = load.result == 1 && load.fields.table;
             if (ok) lz0000 = *load.fields.table;  // the table the checks are given
         }
-        set_get_lz_hook(nullptr);
     });
     return ok;
 }

@@ -16,7 +16,6 @@ using WpSecCount = OffsetArray<int, 0, 30>;                    // outline point 
 using WpSecArray = OffsetArray3<float, 1, 2, 0, 74, 0, 30>;   // outline points (map x, y)
 using WpAltLimits = OffsetArray2<float, 0, 1, 0, 30>;          // lower and upper altitude limit
 
-class FieldFilesKept;
 class Beeper;
 
 class MapHooks {
@@ -48,9 +47,6 @@ public:
     virtual void add_as_name(int nn, std::string_view lnam, std::string_view snam);
     virtual std::string get_as_name(int nz);
     virtual void trig_as(int nz, int code);
-    // The landing-field files' readings the run keeps from one flight to the next (see get_lz), null
-    // (the default) when every flight reads them afresh.
-    virtual FieldFilesKept* field_files_kept() { return nullptr; }
     // The terrain of the loaded flight: map image (empty: none), terrain file, columns, rows, extent (m).
     virtual void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
     // A terrain is being generated from a download: its map image is to be made with the next relief

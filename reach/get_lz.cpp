@@ -411,7 +411,8 @@ void FieldFilesKept::take_ahead() {
     for (auto& r : read.readings) keep_made(*this, std::move(r));
 }
 
-LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide) {
+LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide,
+                         FieldFilesKept* const run_files_kept) {
     const bool dbg = verdbg00.qdbg_l_0;
     const bool dbg1 = verdbg00.qdbg_l_1;
     const bool chk = rguard00.qcheck_cup;
@@ -443,7 +444,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
     // The names of every field read, near the flight or not: a list's name is matched to them.
     std::vector<std::string> names_read;
     // The run's readings of the field files, kept while the files are unchanged (a batch run).
-    FieldFilesKept* const files_kept = chk ? nullptr : map_hooks().field_files_kept();
+    FieldFilesKept* const files_kept = chk ? nullptr : run_files_kept;
     if (files_kept) files_kept->take_ahead();
 
     bool full_reported = false;

@@ -28,11 +28,14 @@
 // refresh told why. A landing-area list that cannot be read leaves the
 // selection to the class flags. Throws std::bad_alloc when the memory runs out (its working lists, or
 // a file's reading).
-// A run that keeps the files' readings (MapHooks::field_files_kept: a batch run) reads the landscape's
+// A run that keeps the files' readings (`files_kept`, the run's: a batch run) reads the landscape's
 // airport file and each CUP file once while it is unchanged (same file, size and modification time)
 // and the run's settings with it: a later flight takes the fields as read, its log telling what the
 // reading told, as if read again.
-LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide);
+// None (and in a -chk run): every reading afresh.
+class FieldFilesKept;
+LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide,
+                         FieldFilesKept* files_kept = nullptr);
 
 // The airport and CUP files' readings a run keeps while the files are unchanged (see get_lz).
 struct FieldFilesAhead;

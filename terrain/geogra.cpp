@@ -1,6 +1,7 @@
 #include "terrain/geogra.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,16 +44,14 @@
 
 namespace {
 
-// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain: the
-// application installs it (without it no table is gathered).
-get_lz_fn get_lz_hook = nullptr;
-
 std::string num(double v) { return decimals_text(v, 3); }
 
-LandingFieldsRead call_get_lz(const Landscape& land, const GlideParams& glide) {
+// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain: the
+// load's caller hands it in (without it no table is gathered).
+LandingFieldsRead call_get_lz(const TerrainNeighbours& with, const Landscape& land, const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
     LandingFieldsRead read;
-    if (get_lz_hook) read = get_lz_hook(land, false, glide);
+    if (with.fields) read = with.fields(land, glide);
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
     return read;
 }
@@ -550,6 +549,7 @@ struct TerrainCache::Kept {
     TileCache tiles;  // its 90 m cells computed so far
     TrnCache trn;     // the last .trn grid read
     std::future<TerrainGridAhead> ahead;  // a grid being read ahead, to be kept
+    std::atomic<bool> polar_table_missing_told{false};  // the missing polar table was told in this run
 };
 
 struct TerrainGridAhead::Grid {
@@ -612,20 +612,14 @@ TerrainCache::~TerrainCache() = default;
 TerrainCache::TerrainCache(TerrainCache&&) noexcept = default;
 TerrainCache& TerrainCache::operator=(TerrainCache&&) noexcept = default;
 
-get_lz_fn set_get_lz_hook(get_lz_fn f) {
-    get_lz_fn prev = get_lz_hook;
-    get_lz_hook = f;
-    return prev;
-}
-
 int32_t geogra() { return geogra_flight(LoadedFlight{}).result; }
 
 Landscape landscape_in_force() {
     return landscape_of(trn00c.trnfile, trn001, trn002, altitude.zp.share(), projection_in_force());
 }
 
-int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
-    TerrainLoad load = geogra_flight(flight);
+int32_t geogra(GlideParams& glide, const LoadedFlight& flight, const TerrainNeighbours& with) {
+    TerrainLoad load = geogra_flight(flight, with);
     glide = load.glide;
     return load.result;
 }
@@ -840,8 +834,9 @@ std::optional<PassThreads> load_latlon_grid(const std::string& trnfile, const Te
 
 // The glide parameters of a load: a flight's working glide ratio and what of the polar table it could
 // not take; a terrain run's (-chk, -trn, a map image) checks no flight: no glider, no polar table.
-WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind) {
-    if (flight_load) return set_working_glide_ratio(wind);
+WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
+                        std::atomic<bool>& missing_told) {
+    if (flight_load) return set_working_glide_ratio(wind, with, missing_told);
     loca00.fcalc = loca00.fcalc_igc;
     return WorkingGlide{glide_params_with(loca00.fcalc, wind), {}};
 }
@@ -863,7 +858,7 @@ void trace_flight_ends(const std::string& trnfile, const LoadedFlight& flight) {
 
 // The terrain load, keeping its grids in `kept` for the next load (nothing kept without it): its
 // glide parameters, header, sizes, window and grid in turn, then the landing fields of its window.
-static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept,
+static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept, const TerrainNeighbours& with,
                                const OverlapWindow* ahead = nullptr,
                                const std::optional<SettingsWind>& wind = std::nullopt) {
     TerrainLoad out;
@@ -893,7 +888,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     const RecordsAtEnd records{t, rects, zp};
     const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     if (verdbg00.qdbg_l_0 && flight_load) trace_flight_ends(trnfile, flight);
-    WorkingGlide working = load_glide(flight_load, wind);
+    std::atomic<bool> told_in_this_load{false};  // a load given no cache tells a missing polar table itself
+    WorkingGlide working =
+        load_glide(flight_load, wind, with, kept ? kept->polar_table_missing_told : told_in_this_load);
     out.glide = working.glide;
     out.polar_shortfalls = std::move(working.shortfalls);
     const GlideParams& glide = out.glide;
@@ -925,7 +922,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
 
     if (kind == TerrainKind::trn) {
         if (!load_trn_grid(trnfile, *header, flight_load, kept, t, *zp)) return ended(0);
-        out.fields = call_get_lz(take_landscape(), glide);
+        out.fields = call_get_lz(with, take_landscape(), glide);
         if (rguard00.qcheck_cup) return ended(1);
     } else {
         std::optional<PassThreads> threads =
@@ -940,7 +937,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         if (trn_written) get_trn_list();
     }
     if (kind != TerrainKind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap)))
-        out.fields = call_get_lz(take_landscape(), glide);
+        out.fields = call_get_lz(with, take_landscape(), glide);
 
     std::string hms;
     to_hms(elapsed_time() - t0, hms, 12);
@@ -952,14 +949,14 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     return ended(1);
 }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight) {
-    TerrainLoad load = load_terrain(flight, nullptr);
+TerrainLoad geogra_flight(const LoadedFlight& flight, const TerrainNeighbours& with) {
+    TerrainLoad load = load_terrain(flight, nullptr, with);
     if (load.utm) utm_set(*load.utm);
     else utm_forget();
     return load;
 }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead,
-                          const std::optional<SettingsWind>& wind) {
-    return load_terrain(flight, kept.kept(), ahead, wind);
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const TerrainNeighbours& with,
+                          const OverlapWindow* ahead, const std::optional<SettingsWind>& wind) {
+    return load_terrain(flight, kept.kept(), with, ahead, wind);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -38,6 +39,22 @@ struct LandingFieldsRead {
     // A landing-area list is named and selects no field of the table, which holds some: no field takes
     // part in the check.
     bool list_selects_none = false;
+};
+
+// What the terrain load asks of its neighbours, handed in by its caller with each load (the
+// application's: load_neighbours(), app/load_services.hpp; a test its own). Each one left empty is not
+// asked: no landing-zone table is gathered, the polar table is neither refreshed nor read.
+struct TerrainNeighbours {
+    // Gathers the landing zones of the window just loaded (the landing-zone engine's get_lz) with the
+    // load's glide parameters, and tells which field files it could not read.
+    std::function<LandingFieldsRead(const Landscape& land, const GlideParams& glide)> fields;
+    // Refreshes the glider polar table "Polars_data.txt" from the maker's server, in
+    // polar_table_refresh_folder(), and gives back what the run could not get from the server (the
+    // refresh's shortfall: its address, and the failure with the copy used instead), or nothing.
+    std::function<std::optional<Shortfall>()> polar_refresh;
+    // Reads the glider's best glide ratio from the polar table: 1 found (fmax_00 of gggpol set), 0
+    // table unreadable, -1 glider absent. Empty: the table counts as unreadable.
+    std::function<int32_t(std::string_view polfile, std::string_view glider)> polar_read;
 };
 
 // What one terrain load gives back.
@@ -121,50 +138,29 @@ private:
 // `ahead`: the flight's working window computed before the load (null: none), which the load takes
 // when it was computed from the terrain values, settings and fixes the load has, to the bit.
 // `wind`: the flight's wind, which its glide parameters take (none: the wind in force, loca00).
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead = nullptr,
-                          const std::optional<SettingsWind>& wind = std::nullopt);
+// `with`: what the load asks of its neighbours.
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const TerrainNeighbours& with,
+                          const OverlapWindow* ahead = nullptr, const std::optional<SettingsWind>& wind = std::nullopt);
 // The same keeping nothing, and putting the terrain's frame in force (utm_set; forgotten when the
 // terrain has none): the form of the runs that read the frame records after it (terrain runs, tools).
-TerrainLoad geogra_flight(const LoadedFlight& flight);
+TerrainLoad geogra_flight(const LoadedFlight& flight, const TerrainNeighbours& with = {});
 // The same, giving its result and glide parameters alone.
-int32_t geogra(GlideParams& glide, const LoadedFlight& flight);
-// The same without a flight, for the runs that need no glide parameters (terrain runs, tests).
+int32_t geogra(GlideParams& glide, const LoadedFlight& flight, const TerrainNeighbours& with = {});
+// The same without a flight and without neighbours, for the runs that need no glide parameters
+// (terrain runs, tests).
 int32_t geogra();
 
 // The landscape the terrain records hold now (the last load's), as a value sharing their grid.
 Landscape landscape_in_force();
 
-// Hooks to neighbours, none by default: the application wires all three at start
-// (wire_load_neighbours); tests install their own.
-
-// Gathers the landing zones of the window just loaded (the landing-zone engine's get_lz) with the
-// load's glide parameters, and tells which field files it could not read. Without it no table is
-// gathered.
-using get_lz_fn = LandingFieldsRead (*)(const Landscape& land, bool qrcmp, const GlideParams& glide);
-// Installs f (nullptr removes it); returns the previous hook.
-get_lz_fn set_get_lz_hook(get_lz_fn f);
-
-// Refreshes the glider polar table "Polars_data.txt" from the maker's server, in
-// polar_table_refresh_folder(), and gives back what the run could not get from the server (the
-// refresh's shortfall: its address, and the failure with the copy used instead), or nothing. Without
-// it the table is not refreshed.
-using polar_refresh_fn = std::optional<Shortfall> (*)();
-polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);
-
-// Reads the glider's best glide ratio from the polar table: 1 found (fmax_00 of gggpol set), 0 table
-// unreadable, -1 glider absent. Without it the table counts as unreadable.
-using polar_read_fn = int32_t (*)(std::string_view polfile, std::string_view glider);
-polar_read_fn set_polar_read_hook(polar_read_fn f);
-
 // The glider polar table Polars_data.txt: the first found in the settings folder (the program folder
 // of a portable copy), beside the program (or in the installed data folder), then in the current
 // folder; "" when there is none. Without it the configured Working_L/D serves every glider, which a
-// warning says once per run (forget_polar_table_warning lets tests see it again).
+// warning says once per run: once for the loads given one TerrainCache, at each load given none.
 std::string polar_table_file();
 // The folder the polar table is refreshed in: where polar_table_file() finds it when that folder may
 // be written, else the settings folder.
 std::string polar_table_refresh_folder();
-void forget_polar_table_warning();
 
 // The working glide ratio given on the command line (-f:GR): while rguard00.qset_f is set, every
 // terrain load takes it as the working glide ratio, over the glider's polar and over Working_L/D.

@@ -31,8 +31,6 @@ constexpr const char* kPolarTable = "Polars_data.txt";
 
 // The working glide ratio of -f:GR (0: none given).
 float g_command_line_ratio = 0.0f;
-// The missing polar table has been reported in this run.
-bool g_polar_table_missing_told = false;
 
 bool regular_file(const std::string& name) {
     std::error_code ec;
@@ -56,18 +54,12 @@ std::vector<std::string> polar_table_folders() {
     return folders;
 }
 
-// The polar table is refreshed and read by the settings and the polar routines: the application
-// installs both hooks (without them Working_L/D serves every glider).
-polar_refresh_fn polar_refresh_hook = nullptr;
-polar_read_fn polar_read_hook = nullptr;
-
 std::string num(double v) { return decimals_text(v, 3); }
 
-// The table is missing: said once per run, with the glide ratio used instead.
-void polar_table_missing(float used) {
+// The table is missing: said once per run (`told`, the run's), with the glide ratio used instead.
+void polar_table_missing(float used, std::atomic<bool>& told) {
     console_free(std::string(kPolarTable) + " not found");
-    if (g_polar_table_missing_told) return;
-    g_polar_table_missing_told = true;
+    if (told.exchange(true)) return;
     std::string where;
     for (const std::string& f : polar_table_folders()) {
         std::error_code ec;
@@ -89,7 +81,8 @@ GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wi
     return wind ? glide_params(fcalc, wind->wnd_x, wind->wnd_y, wind->qwind) : glide_params(fcalc);
 }
 
-WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind) {
+WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
+                                     std::atomic<bool>& missing_told) {
     WorkingGlide out;
     loca00_t& l = loca00;
     float f = l.fcalc_igc;
@@ -97,14 +90,14 @@ WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind) {
         f = g_command_line_ratio;
         console_free("Working L/D from the command line " + num(f));
     } else if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
-        if (polar_refresh_hook)
-            if (std::optional<Shortfall> lost = polar_refresh_hook()) out.shortfalls.push_back(std::move(*lost));
+        if (with.polar_refresh)
+            if (std::optional<Shortfall> lost = with.polar_refresh()) out.shortfalls.push_back(std::move(*lost));
         int32_t istat = 0;
         const std::string table = polar_table_file();
         const std::string glider(trim_trailing_blanks(ggg001.glider));
         if (!table.empty()) {
             console_free(table + " " + glider);
-            istat = polar_read_hook ? polar_read_hook(table, glider) : 0;
+            istat = with.polar_read ? with.polar_read(table, glider) : 0;
             console_free(std::to_string(istat) + " " + table + " " + glider);
             if (istat == -1)
                 log_message_f("\"" + std::string(cmndta001.qfr ? "Planeur absent de la table des polaires : "
@@ -127,7 +120,7 @@ WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind) {
                                       ") is used"});
             }
         } else {
-            polar_table_missing(f);
+            polar_table_missing(f, missing_told);
         }
         if (istat == 1) {
             const float fp = gggpol.fmax_00 * l.fcoeff;
@@ -139,18 +132,6 @@ WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind) {
     l.fcalc = f;
     out.glide = glide_params_with(f, wind);
     return out;
-}
-
-polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f) {
-    polar_refresh_fn prev = polar_refresh_hook;
-    polar_refresh_hook = f;
-    return prev;
-}
-
-polar_read_fn set_polar_read_hook(polar_read_fn f) {
-    polar_read_fn prev = polar_read_hook;
-    polar_read_hook = f;
-    return prev;
 }
 
 std::string polar_table_refresh_folder() {
@@ -170,8 +151,6 @@ std::string polar_table_file() {
         if (regular_file(f + kPolarTable)) return f + kPolarTable;
     return {};
 }
-
-void forget_polar_table_warning() { g_polar_table_missing_told = false; }
 
 void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f && std::isfinite(gr) ? gr : 0.0f; }
 

@@ -2,6 +2,7 @@
 // loader's console lines; the terrain loader's own.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -21,7 +22,11 @@ struct WorkingGlide {
     GlideParams glide;
     std::vector<Shortfall> shortfalls;
 };
-WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind);
+// The polar table is refreshed and read by what `with` hands in (neither: Working_L/D serves every
+// glider). A missing table is told when `missing_told`, the run's, is not yet set, which sets it.
+struct TerrainNeighbours;
+WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
+                                     std::atomic<bool>& missing_told);
 // The glide parameters of the working glide ratio fcalc with the margins in force and the wind
 // (none: the wind in force).
 GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wind);

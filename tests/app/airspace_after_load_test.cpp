@@ -107,7 +107,6 @@ protected:
         const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file, in_use);
         const std::string said = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(started) << said;
-        wire_load_neighbours();
         get_trn_list();
         return in_use;
     }

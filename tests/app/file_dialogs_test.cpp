@@ -488,7 +488,6 @@ TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
     rguard01.lnd_path = inst00.instpath2 + "/Landscapes";
     rguard01.trnf_00 = (files.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string();
     loca00.nbcup = 0;
-    wire_load_neighbours();
     quiet_.script("open " + files.cup.string() + "\n");
     FlightDisplay out;
     LoadMemory kept;

@@ -101,7 +101,6 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
     ASSERT_TRUE(start.started) << start.said;
     const SettingsInUse& in_use = start.in_use;
     ::testing::internal::CaptureStdout();  // what the loads print
-    wire_load_neighbours();
     get_trn_list();
     MapHooks hooks;  // no window
     ScopedMapHooks scope(&hooks);
@@ -134,7 +133,6 @@ TEST_F(FlightsInOneProcess, ALoadThatMayNotAskStopsBeforeItsQuestion) {
     const Started start = start_as_the_program();
     ASSERT_TRUE(start.started) << start.said;
     const SettingsInUse& in_use = start.in_use;
-    wire_load_neighbours();
     get_trn_list();
     MapHooks hooks;
     ScopedMapHooks scope(&hooks);

@@ -2,6 +2,7 @@
 // the duration rule, the terrain of a logger's IGC (current terrain, catalogue, the margin), its
 // declared task, its capacity and its wind.
 #include "app/open_file.hpp"
+#include "reach/get_lz.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -567,7 +568,6 @@ TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegree
 // flight to the next) is said in the load's result; a question answered no is not. Both questions: a
 // simulator IGC leaving its landscape's terrain, a logger's flight far from every terrain.
 TEST_F(LoadDownload, AQuestionLeftWithoutAnswerIsSaidInTheResult) {
-    wire_load_neighbours();
     rguard01.trnf_00 = trn().string();
     const fs::path leaving = igc_with("leaving.igc", "HFFTYFRTYPE:CCSS\r\n");
     rg_test::write_file(leaving, rg_test::read_file(leaving) +
@@ -613,7 +613,6 @@ namespace {
 // What became of a flight comes back in the load's result: its status, and for a flight that is not
 // loaded or not checked the message that said why, on one line.
 TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
-    wire_load_neighbours();  // the landing-zone gathering, for the flights that reach the check
     rguard01.trnf_00 = trn().string();
     std::vector<double> s119, s300;
     for (int s = 0; s <= 119; ++s) s119.push_back(s);
@@ -660,7 +659,6 @@ TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
 // The IGC reader's word on a flight whose fixes run back in time goes with the result's warnings,
 // and to the check for the summary's head; the flight is checked over what its file holds.
 TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
-    wire_load_neighbours();
     rguard01.trnf_00 = trn().string();
     std::vector<std::string> lines = rg_test::lines_of(rg_test::read_file(files_.igc));
     std::vector<std::size_t> b;
@@ -868,7 +866,6 @@ TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
 }
 
 TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
-    wire_load_neighbours();
     rguard01.trnf_00 = trn().string();
     FlightDisplay out;
     const LoadResult igc = rg_test::open_flight(files_.igc.string(), out, kept_, SettingsWind{});
@@ -890,6 +887,27 @@ TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
     EXPECT_EQ(igc.flight.found.cn, "RL");  // the IGC's flight is untouched by the later load
     EXPECT_EQ(igc.flight.found.fldate, "150626");
     EXPECT_GT(igc.flight.nhdr, 0);
+}
+
+// The landing-field files' readings go to the run's keep when it has one (a batch's), and a load
+// that takes them gathers the table a fresh reading gives; a run without one keeps nothing.
+TEST_F(Load, TheFieldFilesReadingsGoToTheRunsKeep) {
+    rguard01.trnf_00 = trn().string();
+    FlightDisplay out;
+    const LoadResult fresh = rg_test::open_flight(files_.track.string(), out, kept_, SettingsWind{});
+    ASSERT_EQ(fresh.status, LoadStatus::checked) << fresh.reason;
+    ASSERT_GT(fresh.fields.nb_lnd(), 0);
+    EXPECT_EQ(kept_.field_files, nullptr);
+    kept_.field_files = std::make_shared<FieldFilesKept>();
+    // The landscape's airport file and each CUP file of the settings, each read once.
+    const std::size_t files = 1 + std::size_t(loca00.nbcup);
+    for (int flight = 0; flight < 2; ++flight) {
+        SCOPED_TRACE(flight);
+        const LoadResult r = rg_test::open_flight(files_.track.string(), out, kept_, SettingsWind{});
+        ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
+        EXPECT_EQ(kept_.field_files->readings.size(), files);
+        EXPECT_TRUE(r.fields == fresh.fields);
+    }
 }
 
 // The frame of a .trn terrain as its header's bytes give it, read here (36-byte header: columns and

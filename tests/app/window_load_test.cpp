@@ -62,7 +62,6 @@ protected:
         loca00.nbcup = 1;
         rguard01.cupfile(1) = files_.cup.string();
         rguard01.trnf_00 = trn().string();
-        wire_load_neighbours();
 
         kit::set_current(&kit_);
         w.services.exit_process = [&](int status) { throw ProcessEnded{status}; };

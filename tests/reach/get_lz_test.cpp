@@ -96,7 +96,7 @@ protected:
 
     // The gathering with the table in force `in_force`; its table goes to `lz`.
     LandingFieldsRead gather(bool qrcmp = false) {
-        LandingFieldsRead r = get_lz(landscape_in_force(), in_force, qrcmp, glide_params_in_force());
+        LandingFieldsRead r = get_lz(landscape_in_force(), in_force, qrcmp, glide_params_in_force(), files_kept);
         lz = *r.table;
         return r;
     }
@@ -128,6 +128,7 @@ protected:
 
     rg_test::ReaderEnv env;
     Fields in_force;  // the table in force: its class flags, and the user's choices of a rebuild
+    FieldFilesKept* files_kept = nullptr;  // the run's readings of the field files (none: read afresh)
     Fields lz;        // the table the last gathering gave
 };
 
@@ -312,11 +313,8 @@ TEST_F(GetLz, AGeneratedTableIsTheSameValueTwiceAndWritesNoRecord) {
     EXPECT_EQ(lz0000.quse.v, before.quse.v);
 
     // A run that keeps the readings: the same table from the airport file and the CUP files kept.
-    struct KeepingHooks : RecordingMapHooks {
-        FieldFilesKept kept;
-        FieldFilesKept* field_files_kept() override { return &kept; }
-    } keeping;
-    MapHooks* const hooks_before = set_map_hooks(&keeping);
+    FieldFilesKept keeping;
+    files_kept = &keeping;
     const auto gathered = [this] {
         testing::internal::CaptureStdout();
         gather();
@@ -324,7 +322,7 @@ TEST_F(GetLz, AGeneratedTableIsTheSameValueTwiceAndWritesNoRecord) {
         return lz;
     };
     EXPECT_TRUE(gathered() == first);
-    EXPECT_EQ(keeping.kept.readings.size(), 3u);
+    EXPECT_EQ(keeping.readings.size(), 3u);
     // An airport renamed behind the run's back, the file's size and time unchanged: not read again.
     const fs::path apt = rguard01.aptfile;
     const auto time = fs::last_write_time(apt);
@@ -340,8 +338,8 @@ TEST_F(GetLz, AGeneratedTableIsTheSameValueTwiceAndWritesNoRecord) {
     changed.push_back({"Added", 3000.0f, 3000.0f});
     airports(changed);
     const Fields again = gathered();
-    EXPECT_EQ(keeping.kept.readings.size(), 3u);
-    set_map_hooks(hooks_before);
+    EXPECT_EQ(keeping.readings.size(), 3u);
+    files_kept = nullptr;
     EXPECT_TRUE(gathered() == again);
     EXPECT_EQ(again.nb_lnd(), first.nb_lnd() + 1);
     EXPECT_EQ(again.apt(1).nam, renamed);
@@ -549,13 +547,10 @@ TEST_F(GetLz, AKeptReadingGivesWhatAFreshReadingGives) {
     ASSERT_NE(fresh.log.find("landable areas read"), std::string::npos) << fresh.log;
     ASSERT_FALSE(fresh.shortfalls.empty());
 
-    struct KeepingHooks : RecordingMapHooks {
-        FieldFilesKept kept;
-        FieldFilesKept* field_files_kept() override { return &kept; }
-    } keeping;
-    MapHooks* const before = set_map_hooks(&keeping);
+    FieldFilesKept keeping;
+    files_kept = &keeping;
     EXPECT_EQ(load(), fresh);
-    ASSERT_EQ(keeping.kept.readings.size(), 1u);
+    ASSERT_EQ(keeping.readings.size(), 1u);
     EXPECT_EQ(load(), fresh);
     // The second flight took the reading kept: the same file's text changed behind the run's back,
     // same size and time, is not seen.
@@ -568,8 +563,8 @@ TEST_F(GetLz, AKeptReadingGivesWhatAFreshReadingGives) {
     // Changed (another size): read again, as a fresh reading reads it.
     rg_test::write_file(cup, text + "\"F5\",C,IT," + cup_latlon(8000, 8000) + ",100.0m,2,90,800m,,\r\n");
     const Outcome again = load();
-    EXPECT_EQ(keeping.kept.readings.size(), 1u);
-    set_map_hooks(before);
+    EXPECT_EQ(keeping.readings.size(), 1u);
+    files_kept = nullptr;
     const Outcome fresh_again = load();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(again, fresh_again);

@@ -20,18 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-LandingFieldsRead no_lz(const Landscape&, bool, const GlideParams&) { return {}; }
-
 class GridCache : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_shared_state();
         verdbg00.qdis_wrn = true;
-        prev_lz_ = set_get_lz_hook(no_lz);
         rguard02.qgenmap = true;  // the whole terrain, no flight needed
     }
     void TearDown() override {
-        set_get_lz_hook(prev_lz_);
         altitude.zp.deallocate();
     }
     // A 60 x 60 grid of one height; the file dated `age` ago.
@@ -50,14 +46,13 @@ protected:
         float rxm = 0, rym = 0;
         EXPECT_EQ(utm_init(file().string(), rxm, rym), 1);
         trn00c.trnfile = file().string();
-        EXPECT_EQ(geogra_flight(rg_test::flight(), kept).result, 1);
+        EXPECT_EQ(geogra_flight(rg_test::flight(), kept, {}).result, 1);
         return altitude.zp(trn001.ni_00 / 2, trn001.nj_00 / 2);
     }
     fs::path file() const { return dir.path() / name_; }
 
     QuietRun quiet;
     rg_test::TempDir dir;
-    get_lz_fn prev_lz_ = nullptr;
     TerrainCache kept;  // what the run keeps from one load to the next
     std::string name_ = "grid.asc";
 };

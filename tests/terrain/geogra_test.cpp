@@ -34,11 +34,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int lz_calls = 0;
-bool lz_qrcmp = true;
 GlideParams lz_glide;
-LandingFieldsRead count_lz(const Landscape&, bool qrcmp, const GlideParams& glide) {
+LandingFieldsRead count_lz(const Landscape&, const GlideParams& glide) {
     ++lz_calls;
-    lz_qrcmp = qrcmp;
     lz_glide = glide;
     return {};
 }
@@ -58,17 +56,10 @@ protected:
         verdbg00.qdis_wrn = true;
         loca00.fcalc_igc = 20.0f;
         lz_calls = 0;
-        lz_qrcmp = true;
         refresh_calls = 0;
         polar_answer = 0;
-        prev_lz_ = set_get_lz_hook(count_lz);
-        prev_refresh_ = set_polar_refresh_hook(count_refresh);
-        prev_read_ = set_polar_read_hook(fake_read_pol);
     }
     void TearDown() override {
-        set_get_lz_hook(prev_lz_);
-        set_polar_refresh_hook(prev_refresh_);
-        set_polar_read_hook(prev_read_);
         altitude.zp.deallocate();
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
@@ -115,9 +106,8 @@ protected:
     QuietRun quiet;
     rg_test::TempDir dir;
     rg_test::ScopedCwd cwd{dir.path()};
-    get_lz_fn prev_lz_ = nullptr;
-    polar_refresh_fn prev_refresh_ = nullptr;
-    polar_read_fn prev_read_ = nullptr;
+    // What the loads of these tests ask of their neighbours: counted, and the polar as polar_answer says.
+    TerrainNeighbours with_{count_lz, count_refresh, fake_read_pol};
 };
 
 int16_t trn_z(int32_t i, int32_t j) { return int16_t((i * 7 + j * 13) % 3000 - 20); }
@@ -139,7 +129,7 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
     rguard00.qwind = true;
     flight_xy({{45000.0f, 30000.0f, 600.0f}, {47000.0f, 33000.0f, 900.0f}});
     GlideParams glide;
-    ASSERT_EQ(geogra(glide, rg_test::flight()), 1);
+    ASSERT_EQ(geogra(glide, rg_test::flight(), with_), 1);
     const trn001_t& t = trn001;
     // The glide parameters of the load: the ratio chosen here, the margins and the wind in force; the
     // landing-zone gathering gets the same.
@@ -170,7 +160,6 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
         for (int32_t ii : {1, 33, t.ni_00})
             EXPECT_EQ(altitude.zp(ii, jj), float(trn_z(t.i_00 + ii - 1, t.j_00 + jj - 1))) << ii << " " << jj;
     EXPECT_EQ(lz_calls, 1);
-    EXPECT_FALSE(lz_qrcmp);
     // The queries answer in landscape metres from the window.
     const float x = (float(t.i_00 + 9) - 0.5f) * 90.0f, y = (float(t.j_00 + 4) - 0.5f) * 90.0f;
     EXPECT_NEAR(z_ground_p(x, y, grid_in_force()), float(trn_z(t.i_00 + 9, t.j_00 + 4)), 1e-2f);
@@ -192,7 +181,7 @@ TEST_F(GeograTest, TheLoadTakesTheFlightsWindNotTheRecords) {
     TerrainCache cache;
     for (const Case& c : cases) {
         lz_glide = GlideParams{};
-        const TerrainLoad load = geogra_flight(rg_test::flight(), cache, nullptr, c.given);
+        const TerrainLoad load = geogra_flight(rg_test::flight(), cache, with_, nullptr, c.given);
         ASSERT_EQ(load.result, 1);
         EXPECT_EQ(load.glide.wnd_x, c.given.wnd_x);
         EXPECT_EQ(load.glide.wnd_y, c.given.wnd_y);
@@ -204,7 +193,7 @@ TEST_F(GeograTest, TheLoadTakesTheFlightsWindNotTheRecords) {
         EXPECT_TRUE(rguard00.qwind);
     }
     // None given: the wind in force, as before.
-    const TerrainLoad load = geogra_flight(rg_test::flight(), cache);
+    const TerrainLoad load = geogra_flight(rg_test::flight(), cache, with_);
     ASSERT_EQ(load.result, 1);
     EXPECT_EQ(load.glide.wnd_x, 3.0f);
     EXPECT_EQ(load.glide.wnd_y, -4.0f);
@@ -219,7 +208,7 @@ TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
     rg_fixture::write_trn(path("chk.trn"), s);
     trn00c.trnfile = path("chk.trn");
     rguard00.qcheck_cup = true;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(trn001.i_00, 1);
     EXPECT_EQ(trn001.ni_00, 130);
     EXPECT_EQ(trn001.nj_00, 70);
@@ -245,7 +234,7 @@ TEST_F(GeograTest, DemIsResampledAtTheCentreOfEachCell) {
     rg_fixture::write_dem(path("plane.DEM"), s);
     use("plane.DEM");
     flight_latlon({{45.5f, 9.5f, 400.0f}, {45.6f, 9.4f, 300.0f}});
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(t.rew, 90.0f);
     EXPECT_EQ(t.ni_trn, 120);
@@ -277,7 +266,7 @@ TEST_F(GeograTest, CheckRunOnAGridCoversTheWholeTerrain) {
     rg_fixture::write_dem(path("chk.DEM"), s);
     use("chk.DEM");
     rguard00.qcheck_cup = true;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(t.ni_trn, 120);
     EXPECT_EQ(t.i_00, 1);
@@ -311,11 +300,11 @@ TEST_F(GeograTest, AscFiveOrSixHeaderLinesGiveTheSameGrid) {
     rg_fixture::write_asc(path("five.asc"), a);
     rguard02.qgenmap = true;  // the whole terrain, no flight needed
     use("six.asc");
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_TRUE(rguard00.qasc);
     std::vector<float> six(altitude.zp.data(), altitude.zp.data() + altitude.zp.size());
     use("five.asc");
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     std::vector<float> five(altitude.zp.data(), altitude.zp.data() + altitude.zp.size());
     EXPECT_EQ(six, five);
     EXPECT_EQ(lz_calls, 0);  // a map-image run gathers no landing zones
@@ -335,7 +324,7 @@ TEST_F(GeograTest, TerrainGenerationWritesTheResampledGrid) {
     rguard01.new_trnfile = (dir / "Maps" / "grid.trn").string();
     use("Maps/grid.asc");
     const double oe = utm000.orig_e, on = utm000.orig_n;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     // The catalogue was rebuilt with the new terrain, and the frame is the grid's again.
     EXPECT_EQ(rguard00.nb_trn, 2);
     EXPECT_EQ(utm000.orig_e, oe);
@@ -381,14 +370,14 @@ TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
     rguard00.qgot_srtm = true;
     rguard01.new_trnfile = path("mine.trn");
     use("mine.asc");
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_TRUE(fs::exists(path("mine.asc")));
     EXPECT_TRUE(rguard02.qdelasc);
 
     // The download, once its .trn is written: deleted, and the flag is spent.
     rguard01.new_trnfile = path("download.trn");
     use("OpenTopography-45N-46N-9E-10E.asc");
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_TRUE(fs::exists(path("download.trn")));
     EXPECT_FALSE(fs::exists(path("OpenTopography-45N-46N-9E-10E.asc")));
     EXPECT_FALSE(rguard02.qdelasc);
@@ -398,7 +387,7 @@ TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
     rguard02.qdelasc = true;
     rguard01.new_trnfile = path("no/such/folder/x.trn");
     const int32_t errors = cmndta001.nberr;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(cmndta001.nberr, errors + 1);  // "open error"
     EXPECT_TRUE(fs::exists(path("OpenTopography-45N-46N-9E-10E.asc")));
 }
@@ -411,29 +400,28 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
 
     polar_answer = 1;  // glider found
     GlideParams glide;
-    ASSERT_EQ(geogra(glide, rg_test::flight()), 1);
+    ASSERT_EQ(geogra(glide, rg_test::flight(), with_), 1);
     EXPECT_EQ(refresh_calls, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
     EXPECT_FLOAT_EQ(glide.fcalc, 30.4f);
     EXPECT_FLOAT_EQ(glide.fcalc_inv, 1.0f / 30.4f);
 
     polar_answer = -1;  // glider absent: the configured ratio, not the last glider's
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(loca00.fcalc, 20.0f);
 
     polar_answer = 1;  // an IGC from another recorder: no refresh, configured ratio
     rguard00.qigc = true;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(refresh_calls, 2);
     EXPECT_EQ(loca00.fcalc, 20.0f);
     rguard00.qigc_condor = true;  // ... but the simulator's own IGC follows the polar
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
 
     fs::remove(dir / "Polars_data.txt");  // table missing: a warning, the configured ratio
-    forget_polar_table_warning();
     const int32_t warnings = cmndta001.nbwarn, errors = cmndta001.nberr;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
     EXPECT_EQ(cmndta001.nberr, errors);
     EXPECT_EQ(loca00.fcalc, 20.0f);
@@ -459,10 +447,9 @@ TEST_F(GeograTest, TerrainRunsDoNotLookForThePolarTable) {
         rguard02.qgenmap = r.genmap;
         for (const bool table : {true, false}) {
             if (!table) fs::remove(dir / "Polars_data.txt");
-            forget_polar_table_warning();
             const int32_t warnings = cmndta001.nbwarn, refreshes = refresh_calls;
             GlideParams glide;
-            geogra(glide, LoadedFlight{});
+            geogra(glide, LoadedFlight{}, with_);
             EXPECT_EQ(refresh_calls, refreshes);
             EXPECT_EQ(cmndta001.nbwarn, warnings);
             EXPECT_EQ(loca00.fcalc, 18.0f);
@@ -473,7 +460,7 @@ TEST_F(GeograTest, TerrainRunsDoNotLookForThePolarTable) {
     EXPECT_EQ(quiet.log_text().find("Polars_data.txt not found"), std::string::npos);
     // The same terrain for a flight: the polar serves.
     rguard00.qcheck_cup = rguard02.qgentrn = rguard02.qgenmap = false;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(LoadedFlight{}, with_).result, 1);
     EXPECT_EQ(refresh_calls, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 19.0f);
 }
@@ -483,16 +470,14 @@ TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenH
     fs::create_directories(dir / "prog");
     cmndta000.app_path = path("prog") + "/";  // a portable copy: the settings folder is the program folder
     std::vector<std::string> read;
-    static std::vector<std::string>* seen = nullptr;
-    seen = &read;
-    set_polar_read_hook([](std::string_view table, std::string_view) -> int32_t {
-        seen->emplace_back(table);
+    with_.polar_read = [&read](std::string_view table, std::string_view) -> int32_t {
+        read.emplace_back(table);
         return -1;
-    });
+    };
     rg_test::write_file(dir / "Polars_data.txt", "here\n");
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     rg_test::write_file(dir / "prog" / "Polars_data.txt", "beside the program\n");
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0], "Polars_data.txt");                    // the current folder, last resort
     EXPECT_EQ(read[1], path("prog") + "/Polars_data.txt");     // beside the program first
@@ -505,20 +490,25 @@ TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenH
     cmndta000.app_path = bin.string() + "/";
     rg_test::write_file(share / "Polars_data.txt", "installed\n");
     EXPECT_EQ(polar_table_file(), (share / "Polars_data.txt").string());
-    set_polar_read_hook(fake_read_pol);
 }
 
 TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
     polar_run_on_small_trn();
     loca00.fcalc_igc = 18.0f;
-    forget_polar_table_warning();
     QuietRun q;
     const int32_t warnings = cmndta001.nbwarn;
+    TerrainCache run;  // what one run keeps from load to load
     for (int flight = 0; flight < 3; ++flight) {
-        ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+        ASSERT_EQ(geogra_flight(rg_test::flight(), run, with_).result, 1);
         EXPECT_EQ(loca00.fcalc, 18.0f);
     }
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);  // once, not once per flight
+    TerrainCache next_run;  // another run tells it again; a load given no run's cache tells it itself
+    ASSERT_EQ(geogra_flight(rg_test::flight(), next_run, with_).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), next_run, with_).result, 1);
+    EXPECT_EQ(cmndta001.nbwarn, warnings + 2);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
+    EXPECT_EQ(cmndta001.nbwarn, warnings + 3);
     const std::string log = q.log_text();
     EXPECT_NE(log.find("Glider polar table Polars_data.txt not found; looked for in:"), std::string::npos) << log;
     EXPECT_NE(log.find(fs::current_path().string() + "/"), std::string::npos) << log;
@@ -537,33 +527,31 @@ TEST_F(GeograTest, CommandLineGlideRatioWinsOverThePolarAndTheSettings) {
     set_command_line_glide_ratio(12.0f);
     loca00.fcalc_igc = 20.0f;  // Working_L/D of the settings, read after the command line
     GlideParams glide;
-    ASSERT_EQ(geogra(glide, rg_test::flight()), 1);
+    ASSERT_EQ(geogra(glide, rg_test::flight(), with_), 1);
     EXPECT_EQ(loca00.fcalc, 12.0f);
     EXPECT_EQ(glide.fcalc, 12.0f);
     EXPECT_FLOAT_EQ(glide.fcalc_inv, 1.0f / 12.0f);
     EXPECT_EQ(refresh_calls, 0);  // the polar is not needed
     rguard00.qigc = true;  // a logger's IGC too
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(loca00.fcalc, 12.0f);
     rguard00.qset_f = false;  // without the option: the polar again
     rguard00.qigc = false;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
     set_command_line_glide_ratio(0.0f);
 }
 
 TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
     // The polar reading the application wires (init_fconv, read_pol), not a stand-in.
-    wire_load_neighbours();
-    set_get_lz_hook(count_lz);
-    set_polar_refresh_hook(count_refresh);
+    with_.polar_read = load_neighbours(Fields{}).polar_read;
     polar_run_on_small_trn();
     loca00.fcoeff = 0.5f;
     // w = -0.0002 V^2 + 0.02 V - 1.2 (V km/h): best glide 25.3 at 77.5 km/h.
     rg_test::write_file(dir / "Polars_data.txt", "Ref = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\n"
                                                   "Short = 400, -0.0002, 0.02\n");
     ggg001.glider = "Ref";
-    TerrainLoad load = geogra_flight(rg_test::flight());
+    TerrainLoad load = geogra_flight(rg_test::flight(), with_);
     ASSERT_EQ(load.result, 1);
     EXPECT_NEAR(loca00.fcalc, 25.3f * 0.5f, 0.1f);
     EXPECT_TRUE(load.polar_shortfalls.empty());
@@ -574,7 +562,7 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
          {std::pair{"Short", "no usable polar for glider \"Short\""}, {"Nope", "glider \"Nope\" not in the table"}}) {
         SCOPED_TRACE(glider);
         ggg001.glider = glider;
-        load = geogra_flight(rg_test::flight());
+        load = geogra_flight(rg_test::flight(), with_);
         ASSERT_EQ(load.result, 1);
         EXPECT_EQ(loca00.fcalc, 20.0f);
         ASSERT_EQ(load.polar_shortfalls.size(), 1u);
@@ -596,7 +584,7 @@ TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
     trn00c.trnfile = path("t.trn");
     flight_xy({{-1000.0f, 5000.0f, 500.0f}, {5000.0f, 5000.0f, 500.0f}});
     quiet.script("button 0\n");
-    EXPECT_EQ(geogra_flight(rg_test::flight()).result, 0);  // the download offer answered "no"
+    EXPECT_EQ(geogra_flight(rg_test::flight(), with_).result, 0);  // the download offer answered "no"
     EXPECT_EQ(quiet.dialogs().size(), 1u);
     EXPECT_FALSE(altitude.zp.allocated());
     EXPECT_EQ(lz_calls, 0);
@@ -643,7 +631,7 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
         }
         trn00c.trnfile = path(c.name);
         const int32_t errors = cmndta001.nberr;
-        EXPECT_EQ(geogra_flight(rg_test::flight()).result, 0) << c.name;
+        EXPECT_EQ(geogra_flight(rg_test::flight(), with_).result, 0) << c.name;
         EXPECT_EQ(cmndta001.nberr, errors + 1) << c.name;
         EXPECT_FALSE(altitude.zp.allocated()) << c.name;
         EXPECT_EQ(lz_calls, 0) << c.name;
@@ -691,7 +679,7 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
     flight_latlon(fixes);
     trn00c.trnfile = dem;
     loca00.fcalc_igc = 30.0f;
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(t.ni_trn, 1440);
     EXPECT_EQ(t.nj_trn, 720);
@@ -764,7 +752,7 @@ TEST_F(GeograTest, RaisedCellPeaksAtItsCentre) {
         }
         use(name);
         rguard00.qcheck_cup = true;  // the whole terrain
-        ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+        ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
         const trn001_t& t = trn001;
         double sw = 0, sx = 0, sy = 0;
         for (int32_t j = 1; j <= t.nj_00; ++j)

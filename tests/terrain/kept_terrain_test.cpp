@@ -33,8 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-LandingFieldsRead no_lz(const Landscape&, bool, const GlideParams&) { return {}; }
-
 uint64_t checksum(const float* p, std::size_t n) {
     uint64_t h = 1469598103934665603ull;
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -118,10 +116,8 @@ protected:
         verdbg00.qdis_wrn = true;
         rguard02.qbatch = true;
         loca00.fcalc_igc = 20.0f;
-        prev_lz_ = set_get_lz_hook(no_lz);
     }
     void TearDown() override {
-        set_get_lz_hook(prev_lz_);
         altitude.zp.deallocate();
     }
     fs::path path(const std::string& name) const { return dir_.path() / name; }
@@ -157,7 +153,7 @@ protected:
     // Loads the terrain with what the run keeps; the console text of the load.
     std::string load() {
         testing::internal::CaptureStdout();
-        const TerrainLoad l = geogra_flight(rg_test::flight(), kept_);
+        const TerrainLoad l = geogra_flight(rg_test::flight(), kept_, {});
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(l.result, 1) << out;
         // The cells by cell are computed in the load's frame, which the load puts nowhere: put in force.
@@ -177,7 +173,6 @@ protected:
 
     QuietRun quiet_;
     rg_test::TempDir dir_;
-    get_lz_fn prev_lz_ = nullptr;
     TerrainCache kept_;  // what the run keeps from one load to the next
 };
 

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-LandingFieldsRead no_lz(const Landscape&, bool, const GlideParams&) { return {}; }
-
 struct Fix {
     float x, y, z;
 };
@@ -52,10 +50,8 @@ protected:
         verdbg00.qdis_wrn = true;
         rguard02.qbatch = true;
         loca00.fcalc_igc = kRatio;
-        prev_lz_ = set_get_lz_hook(no_lz);
     }
     void TearDown() override {
-        set_get_lz_hook(prev_lz_);
         altitude.zp.deallocate();
     }
     std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
@@ -77,7 +73,7 @@ protected:
     // Loads the terrain for the flight; the landscape and the console text.
     static Landscape load(TerrainCache* kept, std::string* console = nullptr) {
         testing::internal::CaptureStdout();
-        TerrainLoad r = kept ? geogra_flight(rg_test::flight(), *kept) : geogra_flight(rg_test::flight());
+        TerrainLoad r = kept ? geogra_flight(rg_test::flight(), *kept, {}) : geogra_flight(rg_test::flight());
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(r.result, 1) << out;
         if (console) *console = out;
@@ -86,7 +82,6 @@ protected:
 
     QuietRun quiet_;
     rg_test::TempDir dir_;
-    get_lz_fn prev_lz_ = nullptr;
 };
 
 // The landscape of case c, checked against the fixes and the generator.

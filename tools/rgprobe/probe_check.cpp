@@ -44,8 +44,13 @@ void out(const char* label, double v) { out(label, trim_decimals(fmt_f(v, 20, 2)
 void out(const char* label, int64_t v) { out(label, std::to_string(v)); }
 std::string hms(float t) { return left_adjust(whole_hms(t)); }
 
-LandingFieldsRead lz_hook(const Landscape& land, bool qrcmp, const GlideParams& glide) {
-    return get_lz(land, fields_of(lz0000), qrcmp, glide);
+// The terrain load gathers the landing zones of its window with the class flags in force.
+TerrainNeighbours probe_neighbours() {
+    TerrainNeighbours with;
+    with.fields = [](const Landscape& land, const GlideParams& glide) {
+        return get_lz(land, fields_of(lz0000), false, glide);
+    };
+    return with;
 }
 
 // No map window: the airspace is read here, before the check, when it is checked; its zones (none
@@ -130,7 +135,6 @@ int probe_check(const ProbeArgs& a) {
 
     MapHooks hooks;
     ScopedMapHooks scope(&hooks);
-    set_get_lz_hook(lz_hook);
     AsDisplayArrays as;
     CheckResult res;
     Fields fields;  // the landing fields the terrain load gathered
@@ -140,7 +144,7 @@ int probe_check(const ProbeArgs& a) {
         IgcReadResult word;
         if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1], word)) return;
         CheckInputs in;
-        TerrainLoad load = geogra_flight(probe_flight());
+        TerrainLoad load = geogra_flight(probe_flight(), probe_neighbours());
         in.glide = load.glide;
         if (load.result != 1) return;
         if (load.fields.table) fields = std::move(*load.fields.table);
@@ -157,7 +161,6 @@ int probe_check(const ProbeArgs& a) {
         give_out(told);
         probe_flight() = std::move(res.checked);
     });
-    set_get_lz_hook(nullptr);
     if (!loaded) {
         out("loaded", int64_t(0));
         return 1;
