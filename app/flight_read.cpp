@@ -60,31 +60,42 @@ bool projected_ahead(const FlightReadAhead& ahead, const Projection& frame, Load
     return true;
 }
 
-// The task points of an IGC flight in the landscape frame (rdigc001, rd_fpl_1): a Condor plan's as its
-// reader left them (`condor_plan`), else those of the IGC's declaration projected in `frame`.
-void task_points(bool condor_plan, const Projection& frame) {
-    const int32_t nwp = std::min(rd_fpl_0.nb_wp, maxtp + 1);
+// The task points of a flight in the landscape frame (its wp_pp, its plan's tpx, tpy): a Condor plan's as
+// its reader left them (`condor_plan`), else those of the IGC's declaration projected in `frame`.
+void task_points(bool condor_plan, const Projection& frame, LoadedFlight& flight) {
+    rd_fpl_1_t& f1 = flight.plan.f1;
+    auto& wp_pp = flight.wp.wp_pp;
+    const int32_t nwp = std::min(flight.plan.f0.nb_wp, maxtp + 1);
     if (condor_plan) {
         for (int32_t k = 0; k < nwp; ++k) {
-            rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
-            rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
-            rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
+            wp_pp(1, k) = f1.tpx(k);
+            wp_pp(2, k) = f1.tpy(k);
+            wp_pp(3, k) = f1.tpz(k);
         }
     } else {
         for (int32_t k = 0; k < nwp; ++k) {
             float x = 0.0f, y = 0.0f;
-            const float lat = rdigc001.wp_pp(1, k), lon = rdigc001.wp_pp(2, k);
+            const float lat = wp_pp(1, k), lon = wp_pp(2, k);
             if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(frame, lat, lon, x, y);
-            rdigc001.wp_pp(1, k) = x;
-            rdigc001.wp_pp(2, k) = y;
-            rdigc001.wp_pp(3, k) = 0.0f;
-            rd_fpl_1.tpx(k) = x;
-            rd_fpl_1.tpy(k) = y;
-            rd_fpl_1.tprad(k) = 3000;
-            rd_fpl_1.tpsec(k) = 0;
-            rd_fpl_1.tpang(k) = (k == 1 || k == nwp - 1) ? 180 : 90;
+            wp_pp(1, k) = x;
+            wp_pp(2, k) = y;
+            wp_pp(3, k) = 0.0f;
+            f1.tpx(k) = x;
+            f1.tpy(k) = y;
+            f1.tprad(k) = 3000;
+            f1.tpsec(k) = 0;
+            f1.tpang(k) = (k == 1 || k == nwp - 1) ? 180 : 90;
         }
     }
+}
+
+// The plan and track values of the flight put in the records, for what the load's other steps and the
+// runs after it still read there (the landscape's files, the wind, the task points, the map window).
+void flight_values_in_records(const LoadedFlight& flight) {
+    put_plan_in_records(flight.plan);
+    put_track_in_records(flight.track);
+    rdigc001.wp_pp = flight.wp.wp_pp;
+    rdigc001.nb_igcwp = flight.wp.nb_igcwp;
 }
 
 }  // namespace
@@ -100,6 +111,10 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     OpenFtrTrack ftr;  // the track open while it is read
     const FtrHeader header = read_ftr_header(ftr, infile);
     const int32_t npts = header.npts;
+    flight.plan = ftr.plan;
+    flight.track = ftr.values;
+    flight.wp = IgcDeclaredTask{};
+    flight_values_in_records(flight);
     if (npts <= 0) {
         return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
     }
@@ -118,9 +133,9 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     const SettingsWind wind = plan_wind();
 
     flight.found.qgps_alt = true;
-    flight.found.cn = rdigc000.cn;
-    flight.found.fldate = rdigc000.fldate;
-    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(ftr, npts, verdbg00.qdbg_l_1)
+    flight.found.cn = flight.track.id.cn;
+    flight.found.fldate = flight.track.id.fldate;
+    const FtrFixes read = flight.plan.f0.nvcnd() <= 3039 ? read_ftr_fixes(ftr, npts, verdbg00.qdbg_l_1)
                                                    : read_ftr_fixes_304(ftr, npts, verdbg00.qdbg_l_1);
     if (read.no_memory) {
         const std::string why = memory_problem("Allocate pp5 failed");
@@ -130,8 +145,9 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     const FArray<float, 2>& pp5 = read.pp5;
     const int32_t nrec = read.nrec;
     read_ftr_trl(ftr);
+    flight.track = std::move(ftr.values);
     if (nrec < 1) return stopped_by(no_fix(infile));
-    rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
+    flight.track.s.start_rec = pp5(1, 1) / 3600.0f;
 
     const std::string trnf1 = landscape_file(".trn");
     trn00c.trnfile = trnf1;
@@ -179,12 +195,9 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     }
     flight.ntot = int32_t(std::min<int64_t>(ntot_p, kept));
 
-    for (int32_t k = 0; k <= std::min(rd_fpl_0.nb_wp - 1, maxtp); ++k) {
-        rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
-        rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
-        rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
-    }
-    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
+    task_points(true, Projection{}, flight);
+    flight.track.s.nwp = flight.plan.f0.nb_wp;
+    flight_values_in_records(flight);
     take_plan_and_glider(flight);
     StepOutcome on;
     on.ok = true;
@@ -211,6 +224,10 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     flight.nhdr = read.nhdr;
     flight.found = std::move(read.found);
     flight.time_line = std::move(read.time_line);
+    flight.plan = std::move(read.plan);
+    flight.track = FtrTrackValues{};
+    flight.wp = read.declared;
+    flight_values_in_records(flight);
     auto& pp = flight.ppsec;
     if (flight.ntot < 1) return stopped_by(no_fix(infile));
     rguard00.qigc_condor = flight.found.qcndr;
@@ -232,8 +249,14 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
                 kept.fplfile = trimmed(file);
             }
         }
-        int32_t nl = 0, ios = 0;
-        read_fpl_file(kept.fplfile, verdbg00.qdbg_l_0, qfr(), nl, ios);
+        TextUnit unit;
+        unit.open(kept.fplfile);
+        FplReadOptions o;
+        o.qverb = verdbg00.qdbg_l_0;
+        o.qfr = qfr();
+        o.condor3_folder = inst00.instpath3;
+        flight.plan = read_fpl(unit, o, std::move(flight.plan)).plan;
+        flight_values_in_records(flight);
         rguard00.qigc_condor = true;
     }
     const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
@@ -301,8 +324,9 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     // The frame the fixes and the task points are projected in (none: they are not).
     const Projection frame = terrain ? terrain->projection : Projection{};
 
-    task_points(rguard00.qigc_condor || flight.found.qcndrtrk, frame);
-    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
+    task_points(rguard00.qigc_condor || flight.found.qcndrtrk, frame, flight);
+    flight.track.s.nwp = flight.plan.f0.nb_wp;
+    flight_values_in_records(flight);
 
     // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and
     // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in

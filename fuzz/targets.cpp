@@ -38,7 +38,7 @@ int ftr(const uint8_t* data, std::size_t size) {
     OpenFtrTrack track;
     read_ftr_hdr(track, path, npts);
     if (npts > 0) {
-        if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(track, npts, false);
+        if (track.plan.f0.nvcnd() > 3039) read_ftr_fixes_304(track, npts, false);
         else read_ftr_fixes(track, npts, false);
         read_ftr_trl(track);
     }
@@ -58,8 +58,9 @@ int igc(const uint8_t* data, std::size_t size) {
 int fpl(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".fpl");
-    int32_t nl = 0, ios = 0;
-    read_fpl_file(path, false, (size & 1) != 0, nl, ios);
+    FplReadOptions o;
+    o.qfr = (size & 1) != 0;
+    read_fpl_file(path, o);
     get_airspace_size(path);
     return 0;
 }

@@ -87,19 +87,18 @@ std::string tf(bool b) { return b ? "T" : "F"; }
 
 // The competition id and the date the reports write (the members the IGC reader fills from its
 // header): the track's own.
-void track_identity_for_reports() {
-    set_text(rdigc000.cn, utf8_name(rd_ftr_c.compid), 3);
-    set_text(rdigc000.fldate, rd_ftr_c.c_date, 8);
+void track_identity_for_reports(FtrTrackValues& v) {
+    set_text(v.id.cn, utf8_name(v.c.compid), 3);
+    set_text(v.id.fldate, v.c.c_date, 8);
 }
 
-// Clears the plan, glider and weather records a track fills, so that nothing of an earlier flight or
-// plan stays beside what this track holds.
-void clear_plan_for_track() {
-    init_read_fpl();
-    rd_fpl_6 = rd_fpl_6_t{};
-    rd_fpl_4.jdate = 0;
-    rd_fpl_wz2.wzcount = 0;
-    rd_fpl_wz2.randomizeweatheroneachflight = false;
+// A track's plan and values start empty (the plan set up), and the glider records a track fills are
+// cleared, so that nothing of an earlier flight or plan stays beside what this track holds.
+void clear_plan_for_track(OpenFtrTrack& track) {
+    track.plan = FlightPlan{};
+    track.values = FtrTrackValues{};
+    init_read_fpl(track.plan);
+    init_wp(track.plan);
     ggg001.glider.clear();
     ggg001.glclass.clear();
     ggg001.glskin.clear();
@@ -127,23 +126,6 @@ FtrHeader header_c3(OpenFtrTrack& track);
 
 // ---------------------------------------------------------------------------------------------
 
-void clear_flight_identity() {
-    rd_ftr_h.hdr.clear();
-    rd_ftr_h.trl.clear();
-    rd_ftr_2.nwp = 0;
-    rd_ftr_2.nndate = 0;
-    rd_ftr_2.dtmin = rd_ftr_2.dtmax = 0.0f;
-    rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
-    rd_ftr_c = rd_ftr_c_t{};
-    rdigc000.cn.clear();
-    rdigc000.fldate.clear();
-    rd_fpl_6.taskdate = 0;
-    rd_fpl_4.jdate = 0;
-    rd_fpl_2.fpldesc.fill(std::string());
-    rd_fpl_0.nb_fpldesc = 0;
-    rd_fpl_2.fpl_000.clear();
-}
-
 bool ftr_track_open(const OpenFtrTrack& track) { return track.open; }
 
 void close_ftr_track(OpenFtrTrack& track) { close_track(track); }
@@ -152,9 +134,7 @@ FtrHeader read_ftr_header(OpenFtrTrack& track, const std::string& fich) {
     const bool fr = cmndta001.qfr;
     FtrHeader r;
     close_track(track);
-    init_wp();
-    clear_flight_identity();
-    clear_plan_for_track();
+    clear_plan_for_track(track);
     const std::string name = trimmed(fich);
     track.name = name;
     track.announced = 0;
@@ -201,7 +181,7 @@ FtrHeader read_ftr_header(OpenFtrTrack& track, const std::string& fich) {
     }
     // The fixes the rest of the file can hold.
     track.announced = r.npts;
-    const std::size_t fix_size = rd_fpl_0.fpl_vers > 3039 ? kFix64 : kFix40;
+    const std::size_t fix_size = track.plan.f0.fpl_vers > 3039 ? kFix64 : kFix40;
     const std::size_t room = (d.size() - track.pos) / fix_size;
     FileComplaints fc{file_display_name(name), 0};
     if (r.npts < 0) {
@@ -232,7 +212,8 @@ namespace {
 
 FtrHeader header_c2(OpenFtrTrack& track) {
     FtrHeader r;
-    init_wp();
+    FlightPlan& P = track.plan;
+    FtrTrackValues& V = track.values;
     const auto& d = track.data;
     FileComplaints fc{file_display_name(track.name), 0};
     if (d.size() < kHdr2) {
@@ -242,24 +223,24 @@ FtrHeader header_c2(OpenFtrTrack& track) {
         return r;
     }
     const unsigned char* h = d.data();
-    rd_ftr_h.hdr.assign(reinterpret_cast<const char*>(h), kHdr2);
+    V.h.hdr.assign(reinterpret_cast<const char*>(h), kHdr2);
 
-    rd_fpl_0.fpl_vers = i32(h + 3);
-    task_date(h + 27, rd_ftr_2.nndate, rd_ftr_c.c_date);
+    P.f0.fpl_vers = i32(h + 3);
+    task_date(h + 27, V.s.nndate, V.c.c_date);
 
-    set_text(rd_ftr_c.pilot_name, short_string(h + 123, 16, 32, false) + " " + short_string(h + 140, 16, 32, false), 32);
+    set_text(V.c.pilot_name, short_string(h + 123, 16, 32, false) + " " + short_string(h + 140, 16, 32, false), 32);
     ggg001.glider = short_string(h + 1744, 16, 32, false);
-    rd_ftr_c.gliderid = short_string(h + 174, 7, 32, false);
-    rd_ftr_c.compid = short_string(h + 182, 3, 32, false);
-    track_identity_for_reports();
-    rd_ftr_c.compclass = short_string(h + 1727, 16, 32, false);
+    V.c.gliderid = short_string(h + 174, 7, 32, false);
+    V.c.compid = short_string(h + 182, 3, 32, false);
+    track_identity_for_reports(V);
+    V.c.compclass = short_string(h + 1727, 16, 32, false);
     const std::string landscape = short_string(h + 191, 16, 64, false);
     if (!landscape_name_is_safe(landscape)) {
         r.why = report_unsafe_landscape(fc);
         close_track(track);
         return r;
     }
-    rd_fpl_2.landscape = landscape;
+    P.f2.landscape = landscape;
 
     gggmas.wmass = static_cast<float>(i32(h + 1795));
     gggmas.fmass = static_cast<float>(i32(h + 1799));
@@ -268,52 +249,52 @@ FtrHeader header_c2(OpenFtrTrack& track) {
     const float winddir = f32(h + 1631), windspeed = f32(h + 1635), windupper = f32(h + 1639);
     const float temp = f32(h + 1655) + 273.15f;
     for (int z = 0; z <= maxwz; ++z) {
-        rd_fpl_wz1.winddir(z) = winddir;
-        rd_fpl_wz1.windspeed(z) = windspeed;
-        rd_fpl_wz1.windupperspeed(z) = windupper;
-        rd_fpl_wz1.thermalstemp(z) = temp;
+        P.w1.winddir(z) = winddir;
+        P.w1.windspeed(z) = windspeed;
+        P.w1.windupperspeed(z) = windupper;
+        P.w1.thermalstemp(z) = temp;
     }
-    rd_fpl_4.pressure = f32(h + 1715);
-    console_free("P,T " + shortest_text(rd_fpl_4.pressure) + " " + shortest_text(temp) + " " + shortest_text(winddir) +
+    P.f4.pressure = f32(h + 1715);
+    console_free("P,T " + shortest_text(P.f4.pressure) + " " + shortest_text(temp) + " " + shortest_text(winddir) +
                  " " + shortest_text(windspeed) + " " + shortest_text(windupper));
     // A generation-2 flight has one weather zone, without outline.
-    rd_fpl_wz2.wzcount = 1;
-    rd_fpl_2.wznam(0) = "Base";
-    rd_fpl_wz2.pointcount(0) = 0;
+    P.w2.wzcount = 1;
+    P.f2.wznam(0) = "Base";
+    P.w2.pointcount(0) = 0;
 
     const int32_t nwp = turnpoint_count(fc, i32(h + 211));
     console_free(std::to_string(nwp) + " Turn points");
-    rd_ftr_2.nwp = nwp;
-    rd_fpl_0.nb_wp = nwp;
+    V.s.nwp = nwp;
+    P.f0.nb_wp = nwp;
     if (rd_ftr_2.qdbg) console_free("Fixes " + std::to_string(nfix));
     for (int32_t k = 0; k < nwp; ++k) {
         const unsigned char* s = h + 215 + 56 * k;
-        rd_fpl_2.tpnam(k) = short_string(s, 16, 32, false);
-        rd_fpl_1.tpx(k) = f32(s + 17);
-        rd_fpl_1.tpy(k) = f32(s + 21);
-        rd_fpl_1.tpz(k) = f32(s + 25);
-        rd_fpl_1.tpair(k) = s[29];
-        rd_fpl_1.tpsec(k) = s[30];
-        rd_fpl_1.tprad(k) = i32(s + 32);
-        rd_fpl_1.tpang(k) = i32(s + 36);
-        rd_fpl_1.tpalt(k) = f32(s + 40);
-        rd_fpl_1.tpwid(k) = f32(s + 44);
-        rd_fpl_1.tphei(k) = f32(s + 48);
-        rd_fpl_1.tpazi(k) = f32(s + 52);
+        P.f2.tpnam(k) = short_string(s, 16, 32, false);
+        P.f1.tpx(k) = f32(s + 17);
+        P.f1.tpy(k) = f32(s + 21);
+        P.f1.tpz(k) = f32(s + 25);
+        P.f1.tpair(k) = s[29];
+        P.f1.tpsec(k) = s[30];
+        P.f1.tprad(k) = i32(s + 32);
+        P.f1.tpang(k) = i32(s + 36);
+        P.f1.tpalt(k) = f32(s + 40);
+        P.f1.tpwid(k) = f32(s + 44);
+        P.f1.tphei(k) = f32(s + 48);
+        P.f1.tpazi(k) = f32(s + 52);
     }
     track.pos = kHdr2;
-    compute_dist();
+    compute_dist(P);
     r.npts = nfix;
     return r;
 }
 
 // The game options of a generation-3 header (at h).
-void c3_game_options(const unsigned char* h) {
-    rd_fpl_6_t& g = rd_fpl_6;
+void c3_game_options(const unsigned char* h, FlightPlan& P, FtrTrackValues& V) {
+    rd_fpl_6_t& g = P.f6;
     g.starttime = f32(h + 7);
     g.racestartdelay = f32(h + 15);
     g.starttimewindow = f32(h + 19);
-    task_date(h + 27, g.taskdate, rd_ftr_c.c_date);
+    task_date(h + 27, g.taskdate, V.c.c_date);
     g.aattime = f32(h + 35);
     g.iconsvisiblerange = i32(h + 39);
     g.thermalhelpersrange = i32(h + 43);
@@ -342,60 +323,60 @@ void c3_game_options(const unsigned char* h) {
     g.team = i32(h + 147);
     g.acroflight = static_cast<signed char>(h[151]);
     console_free("Game options " + shortest_text(g.starttime) + " " + shortest_text(g.racestartdelay) + " " +
-                 shortest_text(g.starttimewindow) + " " + std::to_string(g.taskdate) + " " + rd_ftr_c.c_date + " AAT " +
+                 shortest_text(g.starttimewindow) + " " + std::to_string(g.taskdate) + " " + V.c.c_date + " AAT " +
                  tf(g.qaat) + " " + shortest_text(g.aattime));
 }
 
 // The task of a generation-3 header: all 16 turnpoint slots.
-void c3_task(const unsigned char* h, FileComplaints& fc) {
+void c3_task(const unsigned char* h, FileComplaints& fc, FlightPlan& P, FtrTrackValues& V) {
     const int32_t nb_wp = turnpoint_count(fc, i32(h + 243));
     console_free(std::to_string(nb_wp) + " Turn points");
-    rd_fpl_0.nb_wp = nb_wp;
-    rd_ftr_2.nwp = nb_wp;
+    P.f0.nb_wp = nb_wp;
+    V.s.nwp = nb_wp;
     for (int32_t k = 0; k < kSlots; ++k) {
         const unsigned char* s = h + 247 + 84 * k;
-        rd_fpl_2.tpnam(k) = short_string(s, 16, 32, true);
-        rd_fpl_1.tpx(k) = f32(s + 17);
-        rd_fpl_1.tpy(k) = f32(s + 21);
-        rd_fpl_1.tpz(k) = f32(s + 25);
-        rd_fpl_1.tpsec(k) = static_cast<signed char>(s[41]);
-        rd_fpl_1.tpsecdir(k) = i16(s + 42);
-        rd_fpl_1.tprad(k) = i32(s + 44);
-        rd_fpl_1.tpang(k) = i32(s + 48);
-        rd_fpl_1.tpalt(k) = f32(s + 52);
-        rd_fpl_1.tpwid(k) = f32(s + 56);
-        rd_fpl_1.tphei(k) = f32(s + 60);
-        rd_fpl_1.tpazi(k) = f32(s + 64);
-        rd_fpl_1.tpair(k) = static_cast<signed char>(s[68]);
+        P.f2.tpnam(k) = short_string(s, 16, 32, true);
+        P.f1.tpx(k) = f32(s + 17);
+        P.f1.tpy(k) = f32(s + 21);
+        P.f1.tpz(k) = f32(s + 25);
+        P.f1.tpsec(k) = static_cast<signed char>(s[41]);
+        P.f1.tpsecdir(k) = i16(s + 42);
+        P.f1.tprad(k) = i32(s + 44);
+        P.f1.tpang(k) = i32(s + 48);
+        P.f1.tpalt(k) = f32(s + 52);
+        P.f1.tpwid(k) = f32(s + 56);
+        P.f1.tphei(k) = f32(s + 60);
+        P.f1.tpazi(k) = f32(s + 64);
+        P.f1.tpair(k) = static_cast<signed char>(s[68]);
         if (k < nb_wp)
-            console_free(std::to_string(k) + " " + rd_fpl_2.tpnam(k) + " " + shortest_text(rd_fpl_1.tpx(k)) + " " +
-                         shortest_text(rd_fpl_1.tpy(k)) + " " + shortest_text(rd_fpl_1.tpz(k)));
+            console_free(std::to_string(k) + " " + P.f2.tpnam(k) + " " + shortest_text(P.f1.tpx(k)) + " " +
+                         shortest_text(P.f1.tpy(k)) + " " + shortest_text(P.f1.tpz(k)));
     }
 }
 
 // The penalty zones of a generation-3 header: all 8 records.
-void c3_penalty_zones(const unsigned char* h, FileComplaints& fc) {
+void c3_penalty_zones(const unsigned char* h, FileComplaints& fc, FlightPlan& P) {
     const int32_t nb_pz = report_cut(fc, "penalty-zone count", "nombre de zones de pénalité", i32(h + 1591), 0,
                                      kPzRecords);
     console_free(std::to_string(nb_pz) + " Penalty zones");
-    rd_fpl_0.nb_pz = nb_pz;
+    P.f0.nb_pz = nb_pz;
     for (int m = 0; m < kPzRecords; ++m) {
         const unsigned char* z = h + 1595 + 60 * m;
         for (int c = 0; c < 4; ++c) {
-            rd_fpl_1.pzp(1, c, m) = f32(z + 12 * c);
-            rd_fpl_1.pzp(2, c, m) = f32(z + 12 * c + 4);
+            P.f1.pzp(1, c, m) = f32(z + 12 * c);
+            P.f1.pzp(2, c, m) = f32(z + 12 * c + 4);
         }
-        for (int i = 0; i < 3; ++i) rd_fpl_1.pza(i + 1, m) = f32(z + 48 + 4 * i);
+        for (int i = 0; i < 3; ++i) P.f1.pza(i + 1, m) = f32(z + 48 + 4 * i);
     }
 }
 
 // The disabled airspace zones of a generation-3 header.
-void c3_disabled_airspaces(const unsigned char* h, FileComplaints& fc) {
+void c3_disabled_airspaces(const unsigned char* h, FileComplaints& fc, FlightPlan& P) {
     const int32_t ndis = report_cut(fc, "disabled-airspace count", "nombre d'espaces aériens désactivés",
                                     i32(h + 2075), 0, cmaxdisabledairspaceblockscount);
     console_free(std::to_string(ndis) + " Disabled airspaces");
-    rd_fpl_5.qas_disa.fill(false);
-    rd_fpl_0.last_dis_as = -1;
+    P.f5.qas_disa.fill(false);
+    P.f0.last_dis_as = -1;
     // The indices go to the console on one line (the first kListed of them); an index outside the
     // table disables nothing and the flight is kept: all of them are told in one warning.
     constexpr int32_t kListed = 100;
@@ -408,8 +389,8 @@ void c3_disabled_airspaces(const unsigned char* h, FileComplaints& fc) {
             if (outside++ == 0) first_outside = a;
             continue;
         }
-        rd_fpl_5.qas_disa(a) = true;
-        rd_fpl_0.last_dis_as = std::max(rd_fpl_0.last_dis_as, a);
+        P.f5.qas_disa(a) = true;
+        P.f0.last_dis_as = std::max(P.f0.last_dis_as, a);
     }
     if (ndis > kListed) listed += " ... (" + std::to_string(ndis - kListed) + " more)";
     if (ndis > 0) console_free(listed);
@@ -430,16 +411,16 @@ void c3_disabled_airspaces(const unsigned char* h, FileComplaints& fc) {
 }
 
 // The weather zones of a generation-3 header: all 8 records.
-void c3_weather_zones(const unsigned char* h, FileComplaints& fc) {
-    rd_fpl_wz1_t& w1 = rd_fpl_wz1;
-    rd_fpl_wz2_t& w2 = rd_fpl_wz2;
+void c3_weather_zones(const unsigned char* h, FileComplaints& fc, FlightPlan& P) {
+    rd_fpl_wz1_t& w1 = P.w1;
+    rd_fpl_wz2_t& w2 = P.w2;
     const int32_t wzcount = report_cut(fc, "weather-zone count", "nombre de zones météo", i32(h + 18499), 0,
                                        kWzRecords);
     console_free(std::to_string(wzcount) + " Weather zones");
     w2.wzcount = wzcount;
     for (int n = 0; n < kWzRecords; ++n) {
         const unsigned char* z = h + 18503 + 340 * n;
-        rd_fpl_2.wznam(n) = short_string(z, 24, 32, true);
+        P.f2.wznam(n) = short_string(z, 24, 32, true);
         int32_t pc = i32(z + 28);
         if (pc < 0 || pc > kWzPoints) {
             if (n < wzcount)
@@ -449,8 +430,8 @@ void c3_weather_zones(const unsigned char* h, FileComplaints& fc) {
         }
         w2.pointcount(n) = pc;
         for (int p = 0; p < kWzPoints; ++p) {
-            rd_fpl_1.wzp(1, p, n) = f32(z + 32 + 12 * p);
-            rd_fpl_1.wzp(2, p, n) = f32(z + 32 + 12 * p + 4);
+            P.f1.wzp(1, p, n) = f32(z + 32 + 12 * p);
+            P.f1.wzp(2, p, n) = f32(z + 32 + 12 * p + 4);
         }
         w1.movespeed(n) = f32(z + 224);
         w1.borderwidth(n) = f32(z + 228);
@@ -480,7 +461,7 @@ void c3_weather_zones(const unsigned char* h, FileComplaints& fc) {
         w2.wavesmoisture(n) = i32(z + 324);
         w2.highcloudscoverage(n) = i32(z + 328);
         if (n < wzcount)
-            console_free("WZ " + std::to_string(n) + " " + rd_fpl_2.wznam(n) + " " + std::to_string(pc) + " " +
+            console_free("WZ " + std::to_string(n) + " " + P.f2.wznam(n) + " " + std::to_string(pc) + " " +
                          shortest_text(w1.winddir(n)) + " " + shortest_text(w1.windspeed(n)) + " " +
                          shortest_text(w1.thermalstemp(n)));
     }
@@ -488,9 +469,9 @@ void c3_weather_zones(const unsigned char* h, FileComplaints& fc) {
 }
 
 // The glider of a generation-3 header.
-void c3_glider(const unsigned char* h) {
+void c3_glider(const unsigned char* h, FtrTrackValues& V) {
     ggg001.glclass = short_string(h + 21227, 16, 32, true);
-    rd_ftr_c.compclass = ggg001.glclass;
+    V.c.compclass = ggg001.glclass;
     ggg001.glider = short_string(h + 21244, 16, 32, true);
     ggg001.glskin = short_string(h + 21261, 32, 32, true);
     gggmas.wmass = static_cast<float>(i32(h + 21295));
@@ -504,7 +485,8 @@ void c3_glider(const unsigned char* h) {
 
 FtrHeader header_c3(OpenFtrTrack& track) {
     FtrHeader r;
-    init_wp();
+    FlightPlan& P = track.plan;
+    FtrTrackValues& V = track.values;
     const auto& d = track.data;
     FileComplaints fc{file_display_name(track.name), 0};
     if (d.size() < kHdr3) {
@@ -514,29 +496,29 @@ FtrHeader header_c3(OpenFtrTrack& track) {
         return r;
     }
     const unsigned char* h = d.data();
-    rd_fpl_0.fpl_vers = i32(h + 3);
+    P.f0.fpl_vers = i32(h + 3);
 
-    c3_game_options(h);
+    c3_game_options(h, P, V);
 
     // Pilot, glider identity, landscape.
-    set_text(rd_ftr_c.pilot_name, short_string(h + 155, 16, 32, true) + " " + short_string(h + 172, 16, 32, true), 32);
-    rd_ftr_c.gliderid = short_string(h + 206, 7, 32, true);
-    rd_ftr_c.compid = short_string(h + 214, 3, 32, true);
-    track_identity_for_reports();
+    set_text(V.c.pilot_name, short_string(h + 155, 16, 32, true) + " " + short_string(h + 172, 16, 32, true), 32);
+    V.c.gliderid = short_string(h + 206, 7, 32, true);
+    V.c.compid = short_string(h + 214, 3, 32, true);
+    track_identity_for_reports(V);
     const std::string landscape = short_string(h + 223, 16, 64, true);
-    console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
+    console_free("Pilot " + V.c.pilot_name + " " + V.c.gliderid + " " + V.c.compid + " " + landscape);
     if (!landscape_name_is_safe(landscape)) {
         r.why = report_unsafe_landscape(fc);
         close_track(track);
         return r;
     }
-    rd_fpl_2.landscape = landscape;
+    P.f2.landscape = landscape;
 
-    c3_task(h, fc);
-    c3_penalty_zones(h, fc);
-    c3_disabled_airspaces(h, fc);
-    c3_weather_zones(h, fc);
-    c3_glider(h);
+    c3_task(h, fc, P, V);
+    c3_penalty_zones(h, fc, P);
+    c3_disabled_airspaces(h, fc, P);
+    c3_weather_zones(h, fc, P);
+    c3_glider(h, V);
 
     track.pos = kHdr3;
     r.npts = i32(h + 21675);
@@ -551,11 +533,12 @@ FtrHeader header_c3(OpenFtrTrack& track) {
 namespace {
 
 void read_fixes(OpenFtrTrack& track, FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
+    rd_ftr_2_t& figures = track.values.s;
     console_free("QVERB= " + tf(qverb));
     if (!v304) console_free("NMAX= 10");
     nrec = 0;
-    rd_ftr_2.dtmin = 1.0e30f;
-    rd_ftr_2.dtmax = -1.0e30f;
+    figures.dtmin = 1.0e30f;
+    figures.dtmax = -1.0e30f;
     double sum = 0.0;
     const std::size_t fs = v304 ? kFix64 : kFix40;
 
@@ -580,8 +563,8 @@ void read_fixes(OpenFtrTrack& track, FArray<float, 2>& pp5, int32_t& nrec, int32
         pp5(5, nrec) = f32(p + o + 12);
         if (nrec > 1) {
             const float dt = t - tprev;
-            rd_ftr_2.dtmin = std::min(rd_ftr_2.dtmin, dt);
-            rd_ftr_2.dtmax = std::max(rd_ftr_2.dtmax, dt);
+            figures.dtmin = std::min(figures.dtmin, dt);
+            figures.dtmax = std::max(figures.dtmax, dt);
             sum += dt;
         }
         tprev = t;
@@ -605,9 +588,9 @@ void read_fixes(OpenFtrTrack& track, FArray<float, 2>& pp5, int32_t& nrec, int32
                      std::to_string(track.announced));
     if (qverb && nrec > 0) {
         const float ave = static_cast<float>(sum / nrec);
-        console_free("dt min, max, ave " + shortest_text(rd_ftr_2.dtmin) + " " + shortest_text(rd_ftr_2.dtmax) + " " +
+        console_free("dt min, max, ave " + shortest_text(figures.dtmin) + " " + shortest_text(figures.dtmax) + " " +
                      shortest_text(ave));
-        const float lim = ave + std::min(ave, (rd_ftr_2.dtmax - ave) / 2.0f);
+        const float lim = ave + std::min(ave, (figures.dtmax - ave) / 2.0f);
         for (int32_t i = 2; i <= nrec; ++i) {
             const float dt = pp5(1, i) - pp5(1, i - 1);
             if (dt > lim) {
@@ -661,8 +644,8 @@ FtrFixes read_ftr_fixes_304(OpenFtrTrack& track, int32_t npts, bool qverb) {
 // Trailer
 
 void read_ftr_trl(OpenFtrTrack& track) {
-    rd_ftr_h.trl.clear();
-    rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
+    track.values.h.trl.clear();
+    track.values.s.d_fl = track.values.s.av_s = 0.0f;
     if (!track.open) return;
     if (!track.fixes_read) {
         // The trailer lies after the fixes: before they are read, no byte of the file is the trailer.
@@ -673,11 +656,11 @@ void read_ftr_trl(OpenFtrTrack& track) {
     const auto& d = track.data;
     const std::size_t words = (d.size() - std::min(d.size(), track.pos)) / 4;
     const std::size_t kept = std::min(words * 4, kTrlMax);
-    rd_ftr_h.trl.assign(reinterpret_cast<const char*>(d.data() + track.pos), kept);
+    track.values.h.trl.assign(reinterpret_cast<const char*>(d.data() + track.pos), kept);
     if (words * 4 > kTrlMax)
         console_free("Trailer of " + std::to_string(words * 4) + " bytes: the first " + std::to_string(kTrlMax) +
                      " are kept");
-    const auto* t = reinterpret_cast<const unsigned char*>(rd_ftr_h.trl.data());
+    const auto* t = reinterpret_cast<const unsigned char*>(track.values.h.trl.data());
     if (kept >= 24) {
         const int32_t status = i32(t + 20);
         if (status < 1 || status > 10) {
@@ -689,8 +672,8 @@ void read_ftr_trl(OpenFtrTrack& track) {
                                              (fr ? " hors de 1..10 : inconnu" : " outside 1..10: unknown"));
         }
     }
-    if (kept >= 28) rd_ftr_2.d_fl = f32(t + 24);
-    if (kept >= 32) rd_ftr_2.av_s = f32(t + 28);
+    if (kept >= 28) track.values.s.d_fl = f32(t + 24);
+    if (kept >= 32) track.values.s.av_s = f32(t + 28);
     close_track(track);
 }
 

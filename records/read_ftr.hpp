@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/plan_records.hpp"
 
 // An open track: the file's bytes and where its reading stands. Each load has its own.
 struct OpenFtrTrack {
@@ -23,10 +25,15 @@ struct OpenFtrTrack {
     bool open = false;
     int32_t announced = 0;    // fixes the header announces
     bool fixes_read = false;  // the fix readers have passed the fixes: the trailer follows
+    // What the readers read besides the fixes, filled in turn by the header, fix and trailer readers
+    // (no record is written for them): the track's plan (with its glider's values still going to the
+    // glider records), and its identity, header block, trailer and figures.
+    FlightPlan plan;
+    FtrTrackValues values;
 };
 
 // Opens the track into `track`, checks its "FTR" mark and its generation (version / 1000: 2 or 3), reads the
-// header into the plan, glider, weather and flight-identity records and leaves the track at its first
+// header into the track's plan and values (the glider's into the glider records) and leaves the track at its first
 // fix. npts = the number of fixes announced, cut to what the file can hold; 0 when the file cannot be
 // opened (only a regular file of at most 512 MB is read), is no track, is of another generation, has
 // a negative fix count or a landscape name that would leave its folder (the reason is in the log,
@@ -60,8 +67,8 @@ struct FtrFixes {
 FtrFixes read_ftr_fixes(OpenFtrTrack& track, int32_t npts, bool qverb);
 FtrFixes read_ftr_fixes_304(OpenFtrTrack& track, int32_t npts, bool qverb);
 
-// Reads the rest of the track into the trailer buffer trl (whole 4-byte words, at most 8192 bytes),
-// closes the track and sets d_fl and av_s. Called before the fixes were read, it reads nothing (the
+// Reads the rest of the track into the trailer buffer trl of the track's values (whole 4-byte words, at
+// most 8192 bytes), closes the track and sets their d_fl and av_s. Called before the fixes were read, it reads nothing (the
 // trailer follows the fixes), leaves trl empty and closes the track. A player status outside 1..10 keeps the trailer, with a
 // warning naming the file; the IGC writer then shows the status as unknown.
 void read_ftr_trl(OpenFtrTrack& track);
@@ -72,11 +79,6 @@ void read_ftr_trl(OpenFtrTrack& track);
 // (2); any other scheme sets only the time.
 void ftr2igc(int32_t nrec, int32_t ntot, const FArray<float, 2>& pp5, FArray<float, 2>& ppsec, int32_t nsch_int,
              int32_t nvar, bool qdbg);
-
-// Clears what a flight reader fills for one flight so that no flight carries the previous one's: the
-// track's header block and trailer with its distance and speed, the flight date (c_date, nndate,
-// fldate, taskdate, jdate), the track's flight identity, the plan's description and file name.
-void clear_flight_identity();
 
 // Whether a track is open (between read_ftr_hdr and read_ftr_trl).
 bool ftr_track_open(const OpenFtrTrack& track);

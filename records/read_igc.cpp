@@ -363,19 +363,19 @@ void c_record(IgcRead& st, std::string_view line) {
 
 // The declared task's points read since the last call written to the records (wp_pp rows 1 and 2,
 // nb_igcwp, the names in tpnam); a task refused as too long leaves none (nb_igcwp 0, every name blank).
-void declare_task(IgcRead& st) {
-    rdigc001_t& r = rdigc001;
+void declare_task(IgcRead& st, IgcReadResult& result) {
+    IgcDeclaredTask& r = result.declared;
     for (; st.task_given < st.task.size(); ++st.task_given) {
         const IgcRead::TaskPoint& p = st.task[st.task_given];
         r.wp_pp(1, r.nb_igcwp) = p.lat;
         r.wp_pp(2, r.nb_igcwp) = p.lon;
-        set_text(rd_fpl_2.tpnam(r.nb_igcwp), p.name, 32);
+        set_text(result.plan.f2.tpnam(r.nb_igcwp), p.name, 32);
         ++r.nb_igcwp;
     }
     if (st.task_refused && !st.refusal_given) {
         st.refusal_given = true;
         r.nb_igcwp = 0;
-        for (int n = 0; n <= maxtp; ++n) rd_fpl_2.tpnam(n).clear();
+        for (int n = 0; n <= maxtp; ++n) result.plan.f2.tpnam(n).clear();
     }
 }
 
@@ -446,23 +446,23 @@ bool plan_real(IgcRead& st, const std::string& key, const std::string& val, floa
 }
 
 // Generation-2 plan lines after the fixes. Returns false when the plan is refused.
-bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, const std::string& infile) {
-    rd_fpl_1_t& f1 = rd_fpl_1;
+bool plan2_line(IgcRead& st, FlightPlan& P, const std::string& key, const std::string& val, const std::string& infile) {
+    rd_fpl_1_t& f1 = P.f1;
     if (key == "LCONFPLLandscape") {
-        set_text(rd_fpl_2.landscape, controls_blanked(val), 64);
-        if (!landscape_name_is_safe(rd_fpl_2.landscape)) {
+        set_text(P.f2.landscape, controls_blanked(val), 64);
+        if (!landscape_name_is_safe(P.f2.landscape)) {
             report_unsafe_landscape(st.fc);
-            rd_fpl_2.landscape.clear();
+            P.f2.landscape.clear();
         }
     } else if (key == "LCONFPLName") {
         set_text(ggg001.glider, utf8_name(val), 32);
     } else if (key == "LCONFPLWindDir") {
-        plan_real(st, key, val, rd_fpl_wz1.winddir(0));
+        plan_real(st, key, val, P.w1.winddir(0));
     } else if (key == "LCONFPLWindSpeed") {
-        plan_real(st, key, val, rd_fpl_wz1.windspeed(0));
+        plan_real(st, key, val, P.w1.windspeed(0));
     } else if (key == "LCONFPLThermalsTemp") {
         float v = 0.0f;
-        if (plan_real(st, key, val, v)) rd_fpl_wz1.thermalstemp(0) = v + 273.15f;
+        if (plan_real(st, key, val, v)) P.w1.thermalstemp(0) = v + 273.15f;
     } else if (key == "LCONFPLWater") {
         plan_real(st, key, val, gggmas.wmass);
     } else if (key == "LCONFPLFixedMass") {
@@ -479,7 +479,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
                 error_message_tit(level, "Rangeguard", msg, false);
                 return false;
             }
-            rd_fpl_0.nb_wp = report_cut(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
+            P.f0.nb_wp = report_cut(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
         }
     } else if (starts_with(key, "LCONFPLTP")) {
         static constexpr std::string_view names[] = {"Name",       "PosX",    "PosY",     "PosZ",
@@ -495,7 +495,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
                 return true;
             }
             switch (k) {
-            case 0: set_text(rd_fpl_2.tpnam(n), controls_blanked(val), 32); break;
+            case 0: set_text(P.f2.tpnam(n), controls_blanked(val), 32); break;
             case 1: plan_real(st, key, val, f1.tpx(n)); break;
             case 2: plan_real(st, key, val, f1.tpy(n)); break;
             case 3: plan_real(st, key, val, f1.tpz(n)); break;
@@ -539,14 +539,12 @@ struct IgcReadAhead::Scan {
 
 namespace {
 
-// The records a read starts from: nothing of an earlier flight stays.
-void reset_flight_records() {
-    clear_flight_identity();
-    rd_fpl_2.landscape.clear();
+// The plan and glider a read starts from: nothing of an earlier flight stays.
+void reset_flight_records(IgcReadResult& result) {
+    result.plan = FlightPlan{};
+    init_wp(result.plan);
+    result.declared = IgcDeclaredTask{};
     ggg001.glider.clear();
-    rdigc001.nb_igcwp = 0;
-    rd_fpl_0.nvcnd() = 0;
-    init_wp();
 }
 
 // The lines of the file `name` (see IgcReadAhead::Scan); the fixes in the scan's result.
@@ -568,7 +566,7 @@ void scan_lines(IgcReadAhead::Scan& s, bool qgpsa, int32_t max_fixes, IgcReader:
     int32_t& nhdr = result.nhdr;
     auto& hdr = result.hdr;
     if (max_fixes > 0 && !ppp.allocate({0, 4}, {1, max_fixes})) max_fixes = 0;
-    if (!ahead) reset_flight_records();
+    if (!ahead) reset_flight_records(result);
 
     IgcRead& st = s.st;
     st.fc.file = file_display_name(name);
@@ -600,24 +598,29 @@ void scan_lines(IgcReadAhead::Scan& s, bool qgpsa, int32_t max_fixes, IgcReader:
                     s.plan_met = true;
                     return;
                 }
-                declare_task(st);
+                declare_task(st, result);
                 if (starts_with(line, "LCONFPLCondor version")) {
                     int32_t v = 0;
                     if (read_int(val, v)) {
                         inst00.condor_version = v / 1000;
                         console_free("condor_version " + std::to_string(inst00.condor_version));
                         if (inst00.condor_version == 3) {
-                            rd_fpl_0.nvcnd() = 3;
+                            result.plan.f0.nvcnd() = 3;
                             console_free("condor_version 3 call read_fpl");
                             // The rest of the file is the plan.
                             TextUnit unit;
                             unit.open_text(lines.rest(), name);
-                            int32_t nl = 0, ios = 0;
-                            if (read_fpl(unit, verdbg00.qverb, cmndta001.qfr, nl, ios) == 0) st.plan_refused = true;
+                            FplReadOptions o;
+                            o.qverb = verdbg00.qverb;
+                            o.qfr = cmndta001.qfr;
+                            o.condor3_folder = inst00.instpath3;
+                            FplRead plan = read_fpl(unit, o, std::move(result.plan));
+                            result.plan = std::move(plan.plan);
+                            if (plan.result == 0) st.plan_refused = true;
                             break;
                         }
                     }
-                } else if (!plan2_line(st, key, val, name)) {
+                } else if (!plan2_line(st, result.plan, key, val, name)) {
                     st.plan_refused = true;
                     break;
                 }
@@ -648,8 +651,9 @@ IgcReadResult finish_read(IgcReadAhead::Scan& s) {
     int32_t& nrec = result.nrec;
     const std::string& name = s.name;
     const bool fr = cmndta001.qfr;
-    declare_task(st);
-    if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
+    declare_task(st, result);
+    FlightPlan& P = result.plan;
+    if (!P.f2.landscape.empty()) console_free(" Landscape, glider : " + P.f2.landscape + " " + ggg001.glider);
     if (s.no_memory) {
         // The memory running out is the run's, wherever it runs out (the memory's status).
         log_message_f(slash_safe(name) + ": Allocate ppsec failed");
@@ -687,17 +691,16 @@ IgcReadResult finish_read(IgcReadAhead::Scan& s) {
     result.found = st.found;
     if (st.plan_refused) {
         nrec = 0;
-        rd_fpl_0.nb_wp = 0;
+        P.f0.nb_wp = 0;
         return std::move(result);
     }
-    rd_fpl_0_t& f0 = rd_fpl_0;
-    if (f0.nb_wp == 0 && rdigc001.nb_igcwp > 0) f0.nb_wp = rdigc001.nb_igcwp - 1;
+    rd_fpl_0_t& f0 = P.f0;
+    if (f0.nb_wp == 0 && result.declared.nb_igcwp > 0) f0.nb_wp = result.declared.nb_igcwp - 1;
     console_free("nb_wp " + std::to_string(f0.nb_wp));
     for (int32_t n = 0; n < std::min(f0.nb_wp, maxtp + 1); ++n)
-        console_free(std::to_string(n) + " " + shortest_text(rd_fpl_1.tpx(n)) + " " + shortest_text(rd_fpl_1.tpy(n)) +
-                     " " + shortest_text(rd_fpl_1.tpz(n)) + " " + std::to_string(rd_fpl_1.tpsec(n)) + " " +
-                     std::to_string(rd_fpl_1.tpang(n)) + " " + std::to_string(rd_fpl_1.tprad(n)) + " " +
-                     rd_fpl_2.tpnam(n));
+        console_free(std::to_string(n) + " " + shortest_text(P.f1.tpx(n)) + " " + shortest_text(P.f1.tpy(n)) +
+                     " " + shortest_text(P.f1.tpz(n)) + " " + std::to_string(P.f1.tpsec(n)) + " " +
+                     std::to_string(P.f1.tpang(n)) + " " + std::to_string(P.f1.tprad(n)) + " " + P.f2.tpnam(n));
     console_free("");
     return std::move(result);
 }
@@ -747,7 +750,7 @@ std::optional<IgcReadResult> IgcReader::read_from(IgcReadAhead& ahead, const std
     if (!account_read_clash(s.id, false).empty()) return std::nullopt;
     account_note(s.id, s.name, FileUse::flight);
     give_out(s.told);
-    reset_flight_records();
+    reset_flight_records(s.result);
     IgcReadResult r = finish_read(s);
     ahead.scan_.reset();
     return r;

@@ -12,6 +12,7 @@
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/plan_records.hpp"
 
 // What read_igc gives back: the fixes, the header lines and what they tell, and its warnings about the
 // flight's time line and the fixes it left out, and about recordings joined in one file; each on one
@@ -25,6 +26,11 @@ struct IgcReadResult {
     IgcHeaderFound found;  // competition identifier, date, altitude choice, the simulator's marks
     FlightTimeLine time_line;  // fixes left out off the time line (told by the check), recordings joined
     std::vector<std::string> warnings;
+    // The flight plan the file embeds (none: an empty plan but for the declared task's point names and
+    // count), and the task its C records declare; no record is written for them (the glider's name and
+    // masses of an embedded plan still go to the glider records).
+    FlightPlan plan;
+    IgcDeclaredTask declared;
     // The warnings on one line, as the head of the summary file gives them ("" when none).
     std::string on_one_line() const;
 };
@@ -50,9 +56,10 @@ struct IgcReadResult {
 // at most 100). The file is read through a fixed buffer; it is sized and refused before anything is
 // allocated.
 // found: cn, fldate, qgps_alt (the altitude chosen), qcndr, qcndrtrk.
-// Also fills: the declared task in wp_pp rows 1 and 2, nb_igcwp and tpnam (rdigc001); nb_wp; an embedded generation-2 plan into the turnpoint, weather
-// zone 0, landscape, glider and mass records; condor_version from the embedded plan; an embedded
-// generation-3 plan through read_fpl (nvcnd then 3, otherwise 0).
+// Also gives: the declared task in declared (wp_pp rows 1 and 2, nb_igcwp) and the plan's tpnam; the plan's nb_wp;
+// an embedded generation-2 plan into the plan's turnpoints, weather zone 0 and landscape (the glider and
+// masses into their records); condor_version from the embedded plan; an embedded generation-3 plan
+// through read_fpl (nvcnd then 3, otherwise 0).
 // A plan of 32 or more task points is refused ("XCSoar does not support more than 30 turnpoints"):
 // nrec is then 0 and the load fails.
 // A B record shorter than its fixed fields (35 columns), with an impossible time (hours 0..23,

@@ -57,8 +57,9 @@ std::string angle(float v, int degw, char pos, char neg, bool bround) {
 }
 
 // The generated header of a track flight, with the task as C records.
-void generated_header(std::ostream& out, const Projection& frame) {
-    const rd_ftr_c_t& c = rd_ftr_c;
+void generated_header(std::ostream& out, const FlightPlan& plan, const FtrTrackValues& track,
+                      const Projection& frame) {
+    const rd_ftr_c_t& c = track.c;
     const std::string date = trimmed(c.c_date);
     const std::vector<std::string> lines = {
         "ACSS00001",
@@ -82,10 +83,10 @@ void generated_header(std::ostream& out, const Projection& frame) {
     // landing at the last point. The declaration counts the turnpoints: the point lines minus these
     // four. A declaration needs take-off and at least one more point; with just one, that point is
     // start and finish.
-    const int32_t nwp = std::clamp(rd_ftr_2.nwp, 0, maxtp + 1);
+    const int32_t nwp = std::clamp(track.s.nwp, 0, maxtp + 1);
     if (nwp < 2) return;
     const int32_t point_lines = std::max(nwp + 1, 4);
-    const float start = rd_ftr_2.start_rec;
+    const float start = track.s.start_rec;
     const int32_t hh = trunc_int(start);
     const float t = (start - static_cast<float>(hh)) * 3600.0f;
     const int32_t mm = trunc_int(t / 60.0f);
@@ -95,10 +96,8 @@ void generated_header(std::ostream& out, const Projection& frame) {
     std::string last;
     for (int32_t n = 0; n < nwp; ++n) {
         float lat = 0.0f, lon = 0.0f;
-        xytolatlon(frame, rd_fpl_1.tpx(n), rd_fpl_1.tpy(n), lat, lon);
-        rd_fpl_1.tplat(n) = lat;
-        rd_fpl_1.tplon(n) = lon;
-        last = "C" + igc_lat(lat, false) + igc_lon(lon, false) + trimmed(rd_fpl_2.tpnam(n));
+        xytolatlon(frame, plan.f1.tpx(n), plan.f1.tpy(n), lat, lon);
+        last = "C" + igc_lat(lat, false) + igc_lon(lon, false) + trimmed(plan.f2.tpnam(n));
         out << last << kEol;
     }
     // The finish once more when the plan has a single point after the take-off, then the landing.
@@ -174,7 +173,8 @@ std::string mod_igc_name(std::string_view infile, std::string_view cext, bool qs
 }
 
 int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t nvar, int32_t ntot, int32_t nhdr,
-                  const OffsetArray<std::string, 1, maxhdr>& igc_hdr, const Projection& frame) {
+                  const OffsetArray<std::string, 1, maxhdr>& igc_hdr, const FlightPlan& plan,
+                  const FtrTrackValues& track, const Projection& frame) {
     const std::string path = trimmed(fich);
     console_free("WRITE_IGC " + path + " " + std::to_string(nhdr) + " " + std::to_string(nvar));
     if (!frame.initialized) {
@@ -185,7 +185,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     }
 
     std::ostringstream out;
-    if (nhdr <= 0) generated_header(out, frame);
+    if (nhdr <= 0) generated_header(out, plan, track, frame);
     else kept_header(out, nhdr, igc_hdr);
 
     // Fixes: the columns the array holds, rows missing from it read as 0.
@@ -214,14 +214,14 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     }
 
     // L records of a track flight.
-    const int32_t s = rd_fpl_0.nvcnd() / 1000;
+    const int32_t s = plan.f0.nvcnd() / 1000;
     console_free(std::to_string(s));
     if (s == 2 && nhdr <= 0) {
-        write_igc_fpl(out, false, kEol);
+        write_igc_fpl(out, false, plan, track, kEol);
     } else if (s == 3) {
         int32_t iost = 0;
-        write_fpl_V3(out, iost, true, rd_fpl_2.landscape, kEol);
-        write_igc_fpl(out, true, kEol);
+        write_fpl_V3(out, iost, true, plan, plan.f2.landscape, kEol);
+        write_igc_fpl(out, true, plan, track, kEol);
     }
 
     std::string why;
@@ -245,7 +245,8 @@ void write_mod_igc(const LoadedFlight& flight, const EscapeTrack& escapes, const
     console_free(file);
     if (r != 1 || trimmed(file).empty()) return;
     if (qshodeg)
-        write_igc(file, escapes.ppsec_dg, nvar, escapes.ntot_dg, flight.nhdr, flight.igc_hdr, frame);
+        write_igc(file, escapes.ppsec_dg, nvar, escapes.ntot_dg, flight.nhdr, flight.igc_hdr, flight.plan, flight.track,
+                  frame);
     else
-        write_igc(file, flight.ppsec, nvar, flight.ntot, flight.nhdr, flight.igc_hdr, frame);
+        write_igc(file, flight.ppsec, nvar, flight.ntot, flight.nhdr, flight.igc_hdr, flight.plan, flight.track, frame);
 }

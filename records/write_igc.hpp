@@ -22,13 +22,15 @@ void write_mod_igc(const LoadedFlight& flight, const EscapeTrack& escapes, const
 
 // Writes the fixes 1..ntot of ppsec (rows 0 time of day s, 1 x, 2 y in landscape metres, 3 altitude m,
 // 4 per-fix value; nvar, the highest row, is 4) with the header store (nhdr lines of igc_hdr; 0:
-// generated) to fich, created or replaced. Only the columns and rows the array holds are read (a row
+// generated from the track's values and the plan's task) to fich, created or replaced; a track
+// flight's plan and result follow as L records. Only the columns and rows the array holds are read (a row
 // it lacks reads as 0). The file is written whole under a temporary name and then put in place,
 // so a failed write leaves an existing file of that name as it was. The positions (and the task points
 // of a generated header) are taken from the landscape frame `frame`. Returns 1 when written; 0 when
 // not (`frame` is no frame, or the file cannot be written), after an error message naming the file.
 int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t nvar, int32_t ntot, int32_t nhdr,
-                  const OffsetArray<std::string, 1, maxhdr>& igc_hdr, const Projection& frame);
+                  const OffsetArray<std::string, 1, maxhdr>& igc_hdr, const FlightPlan& plan,
+                  const FtrTrackValues& track, const Projection& frame);
 
 // The name write_mod_igc proposes: infile without its extension cext and the dot before it (a path
 // whose name does not end with "." and cext stays whole), followed by "_PATHS.igc" or "_LOCAL.igc".

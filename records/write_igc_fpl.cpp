@@ -68,9 +68,9 @@ private:
     std::string_view eol_;
 };
 
-void write_plan2(LWriter& w) {
-    const std::string& h = rd_ftr_h.hdr;
-    const rd_fpl_1_t& f1 = rd_fpl_1;
+void write_plan2(LWriter& w, const FlightPlan& plan, const FtrTrackValues& track) {
+    const std::string& h = track.h.hdr;
+    const rd_fpl_1_t& f1 = plan.f1;
     const bool dbg = rd_ftr_2.qdbg;
     auto dbg_float = [&](std::size_t off) {
         if (dbg) console_free(std::to_string(off) + " " + f6(float_at(h, off)));
@@ -79,12 +79,12 @@ void write_plan2(LWriter& w) {
     w.plan("[Version]");
     w.plan("Condor version=", itext(int_at(h, 3)));
     w.plan("[Task]");
-    w.plan("Landscape=", trimmed(rd_fpl_2.landscape));
-    const int32_t nwp = std::clamp(rd_ftr_2.nwp, 0, maxtp + 1);
+    w.plan("Landscape=", trimmed(plan.f2.landscape));
+    const int32_t nwp = std::clamp(track.s.nwp, 0, maxtp + 1);
     w.plan("Count=", itext(nwp));
     for (int32_t n = 0; n < nwp; ++n) {
         const std::string ns = itext(n);
-        std::string name = rd_fpl_2.tpnam(n).substr(0, 32);
+        std::string name = plan.f2.tpnam(n).substr(0, 32);
         name.resize(32, ' ');
         w.plan("TPName" + ns + "=", name);
         w.plan("TPPosX" + ns + "=", f6(f1.tpx(n)));
@@ -151,7 +151,7 @@ void write_plan2(LWriter& w) {
     w.plan("RandomizeWeatherOnEachFlight=", itext(int_at(h, 1723)));
 
     w.plan("[Plane]");
-    w.plan("Class=", trimmed(rd_ftr_c.compclass));
+    w.plan("Class=", trimmed(track.c.compclass));
     w.plan("Name=", trimmed(ggg001.glider));
     w.plan("Water=", rounded(gggmas.wmass));
     w.plan("FixedMass=", rounded(gggmas.fmass));
@@ -161,7 +161,7 @@ void write_plan2(LWriter& w) {
     w.plan("StartTime=", f6(float_at(h, 7)));
     w.plan("StartTimeWindow=", f6(float_at(h, 19)));
     w.plan("RaceStartDelay=", f6(float_at(h, 15)));
-    w.plan("TaskDate=", itext(rd_ftr_2.nndate));
+    w.plan("TaskDate=", itext(track.s.nndate));
     w.plan("IconsVisibleRange=", itext(int_at(h, 35)));
     w.plan("ThermalHelpersRange=", itext(int_at(h, 39)));
     w.plan("TurnpointHelpersRange=", itext(int_at(h, 43)));
@@ -203,11 +203,12 @@ const char* status_name(int32_t s) {
 
 }  // namespace
 
-void write_igc_fpl(std::ostream& out, bool qtrailonly, std::string_view eol) {
+void write_igc_fpl(std::ostream& out, bool qtrailonly, const FlightPlan& plan, const FtrTrackValues& track,
+                   std::string_view eol) {
     LWriter w(out, eol);
-    if (!qtrailonly) write_plan2(w);
+    if (!qtrailonly) write_plan2(w, plan, track);
 
-    const std::string& t = rd_ftr_h.trl;
+    const std::string& t = track.h.trl;
     w.info("RaceID=", itext(int_at(t, 0)));
     w.info("StartTime=", hours(float_at(t, 4)));
     w.info("FlightTime=", hours(float_at(t, 8)));

@@ -7,9 +7,14 @@
 #include <ostream>
 #include <string_view>
 
-// Writes on out (each line ended by eol): unless qtrailonly, the generation-2 plan; then the ten
+#include "shared/flight_records.hpp"
+#include "shared/plan_records.hpp"
+
+// Writes on out (each line ended by eol), from the track's plan and values: unless qtrailonly, the
+// generation-2 plan (its glider's name and masses from the glider records); then the ten
 // flight-information lines and the closing record. Values beyond the bytes the header block or the
 // trailer holds read as 0; the turnpoint and penalty-zone counts are taken within the track's tables
 // (31 task points, 8 penalty zones) and the count lines say what was written; a player status outside
 // 1..10 is written as the unknown status "??????".
-void write_igc_fpl(std::ostream& out, bool qtrailonly, std::string_view eol = "\r\n");
+void write_igc_fpl(std::ostream& out, bool qtrailonly, const FlightPlan& plan, const FtrTrackValues& track,
+                   std::string_view eol = "\r\n");

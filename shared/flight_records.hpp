@@ -8,6 +8,7 @@
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/plan_records.hpp"
 
 // The kind of a flight file.
 enum class FlightKind { ftr, igc };
@@ -53,6 +54,80 @@ struct FlightGlider {
     std::string name;     // text(32): the glider the flight names (a track's header, its plan); "" none
     float vfmax = 25.0f;  // speed of best glide, m/s (the total-energy altitude)
     float vmin = 20.0f;   // the speed above which the glider flies, m/s (take-off, release, touch-down)
+};
+
+// Flight identity from a .ftr header.
+struct rd_ftr_c_t {
+    std::string pilot_name;  // text(32)
+    std::string gliderid;    // text(32): registration
+    std::string compid;      // text(32): competition identifier
+    std::string compclass;   // text(32): competition class
+    std::string c_date;      // text(6): DDMMYY
+};
+inline rd_ftr_c_t rd_ftr_c;
+
+// Raw .ftr buffers (bytes as read).
+struct rd_ftr_h_t {
+    std::string hdr;                         // text(3000): header block of a generation-2 track
+    std::string trl;                         // text(8192): bytes after the fixes
+    OffsetArray<std::string, -2, 3> schem;   // text(30): interpolation scheme names (never filled)
+};
+inline rd_ftr_h_t rd_ftr_h;
+
+// Track-reading state.
+struct rd_ftr_2_t {
+    float start_rec = 0.0f;  // start time of the track, hours
+    float dtmin = 0.0f;      // smallest fix interval met, s
+    float dtmax = 0.0f;      // largest fix interval met, s
+    int32_t nwp = 0;         // task points of the track's plan
+    int32_t nndate = 0;      // day number of the flight
+    bool qdbg = false;       // reader debug output (-d, -D)
+    int32_t ndeg_int = 0;    // never set
+    float d_fl = 0.0f;       // distance flown, from the trailer
+    float av_s = 0.0f;       // average speed, from the trailer
+    bool qhdr = false;       // header dump (never set)
+};
+inline rd_ftr_2_t rd_ftr_2;
+
+// Header texts of a track (the IGC reader gives its own in IgcHeaderFound).
+struct rdigc000_t {
+    std::string lnd;     // text(80): unused
+    std::string gld;     // text(40): unused
+    std::string cn;      // text(3): competition identifier of a track
+    std::string fldate;  // text(8): flight date of a track, DDMMYY
+};
+inline rdigc000_t rdigc000;
+
+// What a track's readers read besides its fixes and its plan, as one value: the flight's identity, the
+// header block and trailer as read, the figures of its fixes and trailer, its competition identifier
+// and date for the reports. The load keeps it with the flight (none for an IGC file); the map window
+// puts it in the records above (put_track_in_records). qdbg is the command line's, never a reader's.
+struct FtrTrackValues {
+    rd_ftr_c_t c;
+    rd_ftr_h_t h;
+    rd_ftr_2_t s;
+    rdigc000_t id;
+};
+
+// The records take the track's values (rd_ftr_2.qdbg, ndeg_int and qhdr stay as they are).
+inline void put_track_in_records(const FtrTrackValues& v) {
+    rd_ftr_c = v.c;
+    rd_ftr_h = v.h;
+    const bool qdbg = rd_ftr_2.qdbg, qhdr = rd_ftr_2.qhdr;
+    const int32_t ndeg_int = rd_ftr_2.ndeg_int;
+    rd_ftr_2 = v.s;
+    rd_ftr_2.qdbg = qdbg;
+    rd_ftr_2.qhdr = qhdr;
+    rd_ftr_2.ndeg_int = ndeg_int;
+    rdigc000.cn = v.id.cn;
+    rdigc000.fldate = v.id.fldate;
+}
+
+// The task an IGC file declares in its C records, as one value: wp_pp(1:2, 0:nb_igcwp-1) latitude and
+// longitude, degrees.
+struct IgcDeclaredTask {
+    OffsetArray2<float, 1, 3, 0, maxtp> wp_pp;
+    int32_t nb_igcwp = 0;
 };
 
 // One loaded flight: made by the load from the readers' results, handed to the terrain loader and the
@@ -109,6 +184,15 @@ struct LoadedFlight {
     std::string time_word;
     // The flight's output names, decided by the run before the check (output_names).
     OutputNames names;
+    // The flight's plan as its readers read it (a track's, a simulator IGC's or its tracker's plan, a
+    // logger's declared task), its task points in the landscape frame once the load has them there.
+    FlightPlan plan;
+    // A track's identity, header block, trailer and figures (empty for an IGC file; start_rec and nwp
+    // set by the load).
+    FtrTrackValues track;
+    // The task points in the landscape frame (wp_pp rows 1..3: x, y, altitude m), nb_igcwp the points an
+    // IGC file declared.
+    IgcDeclaredTask wp;
 };
 
 // The highest row of a flight's fixes (ppsec) and of the track with escape paths (ppsec_dg): time,
@@ -136,48 +220,6 @@ struct rangeguard_mod_t {
     FArray<float, 2> trn_coord;       // (1:4, 1:nb_trn): lon min, lat min, lon max, lat max, deg
 };
 inline rangeguard_mod_t rangeguard_mod;
-
-// Flight identity from a .ftr header.
-struct rd_ftr_c_t {
-    std::string pilot_name;  // text(32)
-    std::string gliderid;    // text(32): registration
-    std::string compid;      // text(32): competition identifier
-    std::string compclass;   // text(32): competition class
-    std::string c_date;      // text(6): DDMMYY
-};
-inline rd_ftr_c_t rd_ftr_c;
-
-// Raw .ftr buffers (bytes as read).
-struct rd_ftr_h_t {
-    std::string hdr;                         // text(3000): header block of a generation-2 track
-    std::string trl;                         // text(8192): bytes after the fixes
-    OffsetArray<std::string, -2, 3> schem;   // text(30): interpolation scheme names (never filled)
-};
-inline rd_ftr_h_t rd_ftr_h;
-
-// Track-reading state.
-struct rd_ftr_2_t {
-    float start_rec = 0.0f;  // start time of the track, hours
-    float dtmin = 0.0f;      // smallest fix interval met, s
-    float dtmax = 0.0f;      // largest fix interval met, s
-    int32_t nwp = 0;         // task points of the track's plan
-    int32_t nndate = 0;      // day number of the flight
-    bool qdbg = false;       // reader debug output (-d, -D)
-    int32_t ndeg_int = 0;    // never set
-    float d_fl = 0.0f;       // distance flown, from the trailer
-    float av_s = 0.0f;       // average speed, from the trailer
-    bool qhdr = false;       // header dump (never set)
-};
-inline rd_ftr_2_t rd_ftr_2;
-
-// Header texts of a track (the IGC reader gives its own in IgcHeaderFound).
-struct rdigc000_t {
-    std::string lnd;     // text(80): unused
-    std::string gld;     // text(40): unused
-    std::string cn;      // text(3): competition identifier of a track
-    std::string fldate;  // text(8): flight date of a track, DDMMYY
-};
-inline rdigc000_t rdigc000;
 
 // IGC reading results.
 struct rdigc001_t {

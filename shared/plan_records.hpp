@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
@@ -172,6 +174,80 @@ struct rd_fpl_wz2_t {
     int32_t wzcount = 0;                                       // "WZCount"
 };
 inline rd_fpl_wz2_t rd_fpl_wz2;
+
+// The flight plan as one value: what a plan reader read (a .fpl file, a track's header, the plan an
+// IGC file embeds), with the records' members. The load keeps it with the flight; the map window puts
+// it in the records above (put_plan_in_records) for its own displays. Of rd_fpl_4 the plan's value
+// holds cloudbase, jdate, pressure and dist_tot; finishminalt, tp_septhr and fimialt_eff are the
+// settings' and the map's, never a reader's.
+struct FlightPlanParts {
+    rd_fpl_0_t f0;
+    rd_fpl_1_t f1;
+    rd_fpl_2_t f2;
+    rd_fpl_4_t f4;
+    rd_fpl_5_t f5;
+    rd_fpl_6_t f6;
+    rd_fpl_wz1_t w1;
+    rd_fpl_wz2_t w2;
+};
+// The parts (some 17 kB) are held in the heap, so that a plan in a routine's frame or in a flight costs
+// the stack a few words (a run held to little memory must not fail to grow its stack); copies copy the
+// parts, a plan moved from keeps parts of its own (their texts emptied).
+class FlightPlan {
+    std::unique_ptr<FlightPlanParts> parts_ = std::make_unique<FlightPlanParts>();
+
+public:
+    rd_fpl_0_t& f0 = parts_->f0;
+    rd_fpl_1_t& f1 = parts_->f1;
+    rd_fpl_2_t& f2 = parts_->f2;
+    rd_fpl_4_t& f4 = parts_->f4;
+    rd_fpl_5_t& f5 = parts_->f5;
+    rd_fpl_6_t& f6 = parts_->f6;
+    rd_fpl_wz1_t& w1 = parts_->w1;
+    rd_fpl_wz2_t& w2 = parts_->w2;
+
+    FlightPlan() = default;
+    FlightPlan(const FlightPlan& o) : parts_(std::make_unique<FlightPlanParts>(*o.parts_)) {}
+    FlightPlan(FlightPlan&& o) : FlightPlan() { *parts_ = std::move(*o.parts_); }
+    FlightPlan& operator=(const FlightPlan& o) {
+        if (this != &o) *parts_ = *o.parts_;
+        return *this;
+    }
+    FlightPlan& operator=(FlightPlan&& o) noexcept {
+        if (this != &o) *parts_ = std::move(*o.parts_);
+        return *this;
+    }
+    const FlightPlanParts& parts() const { return *parts_; }
+};
+
+// The plan records as a value.
+inline FlightPlan plan_in_records() {
+    FlightPlan p;
+    p.f0 = rd_fpl_0;
+    p.f1 = rd_fpl_1;
+    p.f2 = rd_fpl_2;
+    p.f4 = rd_fpl_4;
+    p.f5 = rd_fpl_5;
+    p.f6 = rd_fpl_6;
+    p.w1 = rd_fpl_wz1;
+    p.w2 = rd_fpl_wz2;
+    return p;
+}
+
+// The plan records take the plan's values (rd_fpl_4's settings and map values stay as they are).
+inline void put_plan_in_records(const FlightPlan& p) {
+    rd_fpl_0 = p.f0;
+    rd_fpl_1 = p.f1;
+    rd_fpl_2 = p.f2;
+    rd_fpl_4.cloudbase = p.f4.cloudbase;
+    rd_fpl_4.jdate = p.f4.jdate;
+    rd_fpl_4.pressure = p.f4.pressure;
+    rd_fpl_4.dist_tot = p.f4.dist_tot;
+    rd_fpl_5 = p.f5;
+    rd_fpl_6 = p.f6;
+    rd_fpl_wz1 = p.w1;
+    rd_fpl_wz2 = p.w2;
+}
 
 // Task section of a CUP file (related task), points 0..maxtp. Filled only by the CUP task reader.
 struct rd_cup_0_t {

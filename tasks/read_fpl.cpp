@@ -17,7 +17,6 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "shared/shared_state.hpp"
-#include "settings/condor_inst.hpp"
 #include "shared/text_field.hpp"
 
 namespace {
@@ -29,8 +28,6 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 // A text field of n characters as the reader holds it: cut, without trailing blanks.
 std::string field(std::string_view s, std::size_t n) { return std::string(trim_trailing_blanks(s.substr(0, n))); }
-
-CondorInstDirFn g_condor_inst_dir = get_condor_inst_dir;
 
 }  // namespace
 
@@ -80,17 +77,11 @@ std::string report_unsafe_landscape(FileComplaints& fc) {
 
 bool landscape_name_is_safe(std::string_view name) { return name.empty() || safe_file_name(name); }
 
-CondorInstDirFn set_condor_inst_dir_hook(CondorInstDirFn fn) {
-    CondorInstDirFn prev = g_condor_inst_dir;
-    g_condor_inst_dir = fn ? fn : get_condor_inst_dir;
-    return prev;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Set-up and task distances
 
-void init_read_fpl() {
-    rd_fpl_0_t& f0 = rd_fpl_0;
+void init_read_fpl(FlightPlan& p) {
+    rd_fpl_0_t& f0 = p.f0;
     f0.nb_wp = 0;
     f0.nb_pz = 0;
     f0.npzmax = 0;
@@ -99,7 +90,7 @@ void init_read_fpl() {
     f0.nb_fpldesc = 0;
     f0.last_dis_as = -1;
 
-    rd_fpl_1_t& f1 = rd_fpl_1;
+    rd_fpl_1_t& f1 = p.f1;
     for (int n = 0; n <= maxtp; ++n) {
         f1.tpx(n) = f1.tpy(n) = f1.tpz(n) = 0.0f;
         f1.tplat(n) = f1.tplon(n) = 0.0f;
@@ -110,28 +101,28 @@ void init_read_fpl() {
     f1.pza.fill(0.0f);
     f1.wzp.fill(0.0f);
 
-    rd_fpl_2.tpnam.fill(std::string());
-    rd_fpl_2.wznam.fill(std::string());
-    rd_fpl_2.fpldesc.fill(std::string());
-    rd_fpl_2.landscape.clear();
+    p.f2.tpnam.fill(std::string());
+    p.f2.wznam.fill(std::string());
+    p.f2.fpldesc.fill(std::string());
+    p.f2.landscape.clear();
 
-    rd_fpl_4.pressure = 101325.0f;
-    rd_fpl_5.qas_disa.fill(false);
+    p.f4.pressure = 101325.0f;
+    p.f5.qas_disa.fill(false);
 
-    const int32_t taskdate = rd_fpl_6.taskdate;
-    const float starttime = rd_fpl_6.starttime;
-    const int32_t team = rd_fpl_6.team;
-    rd_fpl_6 = rd_fpl_6_t{};
-    rd_fpl_6.taskdate = taskdate;
-    rd_fpl_6.starttime = starttime;
-    rd_fpl_6.team = team;
+    const int32_t taskdate = p.f6.taskdate;
+    const float starttime = p.f6.starttime;
+    const int32_t team = p.f6.team;
+    p.f6 = rd_fpl_6_t{};
+    p.f6.taskdate = taskdate;
+    p.f6.starttime = starttime;
+    p.f6.team = team;
 
-    rd_fpl_wz1 = rd_fpl_wz1_t{};
-    const int32_t wzcount = rd_fpl_wz2.wzcount;
-    const bool randomize = rd_fpl_wz2.randomizeweatheroneachflight;
-    rd_fpl_wz2 = rd_fpl_wz2_t{};
-    rd_fpl_wz2.wzcount = wzcount;
-    rd_fpl_wz2.randomizeweatheroneachflight = randomize;
+    p.w1 = rd_fpl_wz1_t{};
+    const int32_t wzcount = p.w2.wzcount;
+    const bool randomize = p.w2.randomizeweatheroneachflight;
+    p.w2 = rd_fpl_wz2_t{};
+    p.w2.wzcount = wzcount;
+    p.w2.randomizeweatheroneachflight = randomize;
 }
 
 void init_glider() {
@@ -154,9 +145,9 @@ void init_glider() {
     gggpol.vmin = vmin;
 }
 
-void init_wp() {
-    rd_fpl_0.nb_wp = 0;
-    rd_fpl_1_t& f1 = rd_fpl_1;
+void init_wp(FlightPlan& p) {
+    p.f0.nb_wp = 0;
+    rd_fpl_1_t& f1 = p.f1;
     for (int n = 0; n <= maxtp; ++n) {
         f1.tpair(n) = 0;
         f1.tpsec(n) = 1;
@@ -166,7 +157,7 @@ void init_wp() {
         f1.tpx(n) = f1.tpy(n) = f1.tpz(n) = 0.0f;
         f1.tplat(n) = f1.tplon(n) = 0.0f;
         f1.tpazi(n) = f1.tphei(n) = f1.tpalt(n) = f1.tpwid(n) = 0.0f;
-        rd_fpl_2.tpnam(n).clear();
+        p.f2.tpnam(n).clear();
     }
 }
 
@@ -183,20 +174,20 @@ void cleanup_name(std::string& str, std::size_t len) {
     str = std::string(trim_trailing_blanks(str));
 }
 
-void compute_dist() {
-    rd_fpl_1_t& f1 = rd_fpl_1;
-    rd_fpl_4.dist_tot = 0.0f;
-    const int32_t nb = std::min(rd_fpl_0.nb_wp, maxtp + 1);
+void compute_dist(FlightPlan& p) {
+    rd_fpl_1_t& f1 = p.f1;
+    p.f4.dist_tot = 0.0f;
+    const int32_t nb = std::min(p.f0.nb_wp, maxtp + 1);
     for (int32_t n = 1; n <= nb - 1; ++n) {
         const float dx = f1.tpx(n) - f1.tpx(n - 1);
         const float dy = f1.tpy(n) - f1.tpy(n - 1);
         float d = std::sqrt(dx * dx + dy * dy);
         if (n == nb - 1 && f1.tpang(n) == 360) d -= static_cast<float>(f1.tprad(n));
         f1.tpdist(n) = d;
-        if (n >= 2) rd_fpl_4.dist_tot += d;
+        if (n >= 2) p.f4.dist_tot += d;
         console_free(std::to_string(n) + " " + shortest_text(d));
     }
-    console_free("Tot dist " + shortest_text(rd_fpl_4.dist_tot));
+    console_free("Tot dist " + shortest_text(p.f4.dist_tot));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,29 +234,31 @@ enum class Sec { any, task, weather, plane };
 struct RealKey {
     std::string_view key;
     Sec sec;
-    float* target;
+    float& (*at)(FlightPlan&);
 };
 struct IntKey {
     std::string_view key;
     Sec sec;
-    int32_t* target;
+    int32_t& (*at)(FlightPlan&);
 };
 struct FlagKey {
     std::string_view key;
     Sec sec;
-    bool* target;
+    bool& (*at)(FlightPlan&);
 };
 // Per-weather-zone keys (index nwz).
 struct ZoneRealKey {
     std::string_view key;
-    OffsetArray<float, 0, maxwz>* target;
+    OffsetArray<float, 0, maxwz>& (*at)(FlightPlan&);
 };
 struct ZoneIntKey {
     std::string_view key;
-    OffsetArray<int32_t, 0, maxwz>* target;
+    OffsetArray<int32_t, 0, maxwz>& (*at)(FlightPlan&);
 };
 
 struct PlanState {
+    explicit PlanState(FlightPlan& p) : plan(p) {}
+    FlightPlan& plan;  // the plan being read
     FileComplaints fc;
     bool qplane = false, qtask = false, qweather = false, qversion = false;
     int32_t nwp = 0, npz = 0, nwz = 0;
@@ -370,15 +363,15 @@ bool corner_line(PlanState& st, std::string_view rest, int32_t nmax, int32_t& nu
 }
 
 // The landscape's airspace file, for the size of the disabled-airspace list.
-void landscape_airspace(std::string_view lnd) {
-    g_condor_inst_dir(-3, inst00.instpath3, true);
-    std::string folder = trimmed(inst00.instpath3);
+int32_t landscape_airspace(std::string_view lnd, std::string_view condor3_folder) {
+    std::string folder = trimmed(condor3_folder);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     std::string path = folder + "Landscapes/" + std::string(lnd) + "/" + std::string(lnd) + ".air";
     path = linux_path(field(path, 256));
     console_free(path);
-    rd_fpl_0.nb_as_zones = get_airspace_size(path);
-    console_free("Airspace zones : " + std::to_string(rd_fpl_0.nb_as_zones));
+    const int32_t zones = get_airspace_size(path);
+    console_free("Airspace zones : " + std::to_string(zones));
+    return zones;
 }
 
 // The refusal of a plan with too many task points.
@@ -392,84 +385,105 @@ void refuse_turnpoint_count(const TextUnit& unit, int32_t count, bool qfr) {
 
 // The keys read straight into a record member, by kind (the others have rules of their own below).
 const RealKey real_keys[] = {
-    {"StartTime", Sec::any, &rd_fpl_6.starttime},       {"StartTimeWindow", Sec::any, &rd_fpl_6.starttimewindow},
-    {"RaceStartDelay", Sec::any, &rd_fpl_6.racestartdelay}, {"AATTime", Sec::any, &rd_fpl_6.aattime},
-    {"RopeLength", Sec::any, &rd_fpl_6.ropelength},      {"CGBias", Sec::plane, &ggg002.cgbias},
-    {"Water", Sec::plane, &gggmas.wmass},          {"FixedMass", Sec::plane, &gggmas.fmass},
+    {"StartTime", Sec::any, [](FlightPlan& p) -> float& { return p.f6.starttime; }},
+    {"StartTimeWindow", Sec::any, [](FlightPlan& p) -> float& { return p.f6.starttimewindow; }},
+    {"RaceStartDelay", Sec::any, [](FlightPlan& p) -> float& { return p.f6.racestartdelay; }},
+    {"AATTime", Sec::any, [](FlightPlan& p) -> float& { return p.f6.aattime; }},
+    {"RopeLength", Sec::any, [](FlightPlan& p) -> float& { return p.f6.ropelength; }},
+    {"CGBias", Sec::plane, [](FlightPlan&) -> float& { return ggg002.cgbias; }},
+    {"Water", Sec::plane, [](FlightPlan&) -> float& { return gggmas.wmass; }},
+    {"FixedMass", Sec::plane, [](FlightPlan&) -> float& { return gggmas.fmass; }},
 };
 const IntKey int_keys[] = {
-    {"Seat", Sec::plane, &ggg002.glseat},
-    {"IconsVisibleRange", Sec::any, &rd_fpl_6.iconsvisiblerange},
-    {"ThermalHelpersRange", Sec::any, &rd_fpl_6.thermalhelpersrange},
-    {"TurnpointHelpersRange", Sec::any, &rd_fpl_6.turnpointhelpersrange},
-    {"PenaltyCloudFlying", Sec::any, &rd_fpl_6.penaltycloudflying},
-    {"PenaltyPlaneRecovery", Sec::any, &rd_fpl_6.penaltyplanerecovery},
-    {"PenaltyHeightRecovery", Sec::any, &rd_fpl_6.penaltyheightrecovery},
-    {"PenaltyWrongWindowEnterance", Sec::any, &rd_fpl_6.penaltywrongwindowenterance},
-    {"PenaltyWindowCollision", Sec::any, &rd_fpl_6.penaltywindowcollision},
-    {"PenaltyAirspaceEnterance", Sec::any, &rd_fpl_6.penaltyairspaceenterance},
-    {"PenaltyPenaltyZoneEnterance", Sec::any, &rd_fpl_6.penaltypenaltyzoneenterance},
-    {"PenaltyThermalHelpers", Sec::any, &rd_fpl_6.penaltythermalhelpers},
-    {"MaxStartGroundSpeed", Sec::any, &rd_fpl_6.maxstartgroundspeed},
-    {"PenaltyStartSpeed", Sec::any, &rd_fpl_6.penaltystartspeed},
-    {"PenaltyHighStart", Sec::any, &rd_fpl_6.penaltyhighstart},
-    {"PenaltyLowFinish", Sec::any, &rd_fpl_6.penaltylowfinish},
-    {"RandSeed", Sec::any, &rd_fpl_6.randseed},
-    {"StartType", Sec::any, &rd_fpl_6.starttype},
-    {"StartHeight", Sec::any, &rd_fpl_6.startheight},
-    {"BreakProb", Sec::any, &rd_fpl_6.breakprob},
-    {"MaxWingLoading", Sec::any, &rd_fpl_6.maxwingloading},
-    {"MaxTeams", Sec::any, &rd_fpl_6.maxteams},
-    {"AcroFlight", Sec::any, &rd_fpl_6.acroflight},
+    {"Seat", Sec::plane, [](FlightPlan&) -> int32_t& { return ggg002.glseat; }},
+    {"IconsVisibleRange", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.iconsvisiblerange; }},
+    {"ThermalHelpersRange", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.thermalhelpersrange; }},
+    {"TurnpointHelpersRange", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.turnpointhelpersrange; }},
+    {"PenaltyCloudFlying", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltycloudflying; }},
+    {"PenaltyPlaneRecovery", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltyplanerecovery; }},
+    {"PenaltyHeightRecovery", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltyheightrecovery; }},
+    {"PenaltyWrongWindowEnterance", Sec::any,
+     [](FlightPlan& p) -> int32_t& { return p.f6.penaltywrongwindowenterance; }},
+    {"PenaltyWindowCollision", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltywindowcollision; }},
+    {"PenaltyAirspaceEnterance", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltyairspaceenterance; }},
+    {"PenaltyPenaltyZoneEnterance", Sec::any,
+     [](FlightPlan& p) -> int32_t& { return p.f6.penaltypenaltyzoneenterance; }},
+    {"PenaltyThermalHelpers", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltythermalhelpers; }},
+    {"MaxStartGroundSpeed", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.maxstartgroundspeed; }},
+    {"PenaltyStartSpeed", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltystartspeed; }},
+    {"PenaltyHighStart", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltyhighstart; }},
+    {"PenaltyLowFinish", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.penaltylowfinish; }},
+    {"RandSeed", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.randseed; }},
+    {"StartType", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.starttype; }},
+    {"StartHeight", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.startheight; }},
+    {"BreakProb", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.breakprob; }},
+    {"MaxWingLoading", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.maxwingloading; }},
+    {"MaxTeams", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.maxteams; }},
+    {"AcroFlight", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.acroflight; }},
 };
 const FlagKey flag_keys[] = {
-    {"RandomizeWeatherOnEachFlight", Sec::weather, &rd_fpl_wz2.randomizeweatheroneachflight},
-    {"Bugwipers", Sec::plane, &ggg002.qbugwipers},
-    {"AAT", Sec::any, &rd_fpl_6.qaat},
-    {"AllowBugwipers", Sec::any, &rd_fpl_6.allowbugwipers},
-    {"AllowPDA", Sec::any, &rd_fpl_6.allowpda},
-    {"AllowRealtimeScoring", Sec::any, &rd_fpl_6.allowrealtimescoring},
-    {"AllowExternalView", Sec::any, &rd_fpl_6.allowexternalview},
-    {"AllowPadlockView", Sec::any, &rd_fpl_6.allowpadlockview},
-    {"AllowSmoke", Sec::any, &rd_fpl_6.allowsmoke},
-    {"AllowPlaneRecovery", Sec::any, &rd_fpl_6.allowplanerecovery},
-    {"AllowHeightRecovery", Sec::any, &rd_fpl_6.allowheightrecovery},
-    {"AllowMidairCollisionRecovery", Sec::any, &rd_fpl_6.allowmidaircollisionrecovery},
+    {"RandomizeWeatherOnEachFlight", Sec::weather,
+     [](FlightPlan& p) -> bool& { return p.w2.randomizeweatheroneachflight; }},
+    {"Bugwipers", Sec::plane, [](FlightPlan&) -> bool& { return ggg002.qbugwipers; }},
+    {"AAT", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.qaat; }},
+    {"AllowBugwipers", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowbugwipers; }},
+    {"AllowPDA", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowpda; }},
+    {"AllowRealtimeScoring", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowrealtimescoring; }},
+    {"AllowExternalView", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowexternalview; }},
+    {"AllowPadlockView", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowpadlockview; }},
+    {"AllowSmoke", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowsmoke; }},
+    {"AllowPlaneRecovery", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowplanerecovery; }},
+    {"AllowHeightRecovery", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowheightrecovery; }},
+    {"AllowMidairCollisionRecovery", Sec::any,
+     [](FlightPlan& p) -> bool& { return p.f6.allowmidaircollisionrecovery; }},
 };
 const ZoneRealKey zone_real_keys[] = {
-    {"MoveDir", &rd_fpl_wz1.movedir},     {"MoveSpeed", &rd_fpl_wz1.movespeed},
-    {"BorderWidth", &rd_fpl_wz1.borderwidth}, {"WindDir", &rd_fpl_wz1.winddir},
-    {"WindSpeed", &rd_fpl_wz1.windspeed}, {"WindUpperSpeed", &rd_fpl_wz1.windupperspeed},
-    {"ThermalsDew", &rd_fpl_wz1.thermalsdew}, {"ThermalsOverdevelopment", &rd_fpl_wz2.thermalsoverdevelopment},
+    {"MoveDir", [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w1.movedir; }},
+    {"MoveSpeed", [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w1.movespeed; }},
+    {"BorderWidth", [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w1.borderwidth; }},
+    {"WindDir", [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w1.winddir; }},
+    {"WindSpeed", [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w1.windspeed; }},
+    {"WindUpperSpeed", [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w1.windupperspeed; }},
+    {"ThermalsDew", [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w1.thermalsdew; }},
+    {"ThermalsOverdevelopment",
+     [](FlightPlan& p) -> OffsetArray<float, 0, maxwz>& { return p.w2.thermalsoverdevelopment; }},
 };
 const ZoneIntKey zone_int_keys[] = {
-    {"WindDirVariation", &rd_fpl_wz2.winddirvariation},
-    {"WindSpeedVariation", &rd_fpl_wz2.windspeedvariation},
-    {"WindTurbulence", &rd_fpl_wz2.windturbulence},
-    {"ThermalsTempVariation", &rd_fpl_wz2.thermalstempvariation},
-    {"ThermalsStrength", &rd_fpl_wz2.thermalsstrength},
-    {"ThermalsStrengthVariation", &rd_fpl_wz2.thermalsstrengthvariation},
-    {"ThermalsWidth", &rd_fpl_wz2.thermalswidth},
-    {"ThermalsWidthVariation", &rd_fpl_wz2.thermalswidthvariation},
-    {"ThermalsActivity", &rd_fpl_wz2.thermalsactivity},
-    {"ThermalsActivityVariation", &rd_fpl_wz2.thermalsactivityvariation},
-    {"ThermalsTurbulence", &rd_fpl_wz2.thermalsturbulence},
-    {"ThermalsFlatsActivity", &rd_fpl_wz2.thermalsflatsactivity},
-    {"ThermalsStreeting", &rd_fpl_wz2.thermalsstreeting},
-    {"ThermalsBugs", &rd_fpl_wz2.thermalsbugs},
-    {"WavesStability", &rd_fpl_wz2.wavesstability},
-    {"WavesMoisture", &rd_fpl_wz2.wavesmoisture},
-    {"HighCloudsCoverage", &rd_fpl_wz2.highcloudscoverage},
+    {"WindDirVariation", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.winddirvariation; }},
+    {"WindSpeedVariation", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.windspeedvariation; }},
+    {"WindTurbulence", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.windturbulence; }},
+    {"ThermalsTempVariation",
+     [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalstempvariation; }},
+    {"ThermalsStrength", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsstrength; }},
+    {"ThermalsStrengthVariation",
+     [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsstrengthvariation; }},
+    {"ThermalsWidth", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalswidth; }},
+    {"ThermalsWidthVariation",
+     [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalswidthvariation; }},
+    {"ThermalsActivity", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsactivity; }},
+    {"ThermalsActivityVariation",
+     [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsactivityvariation; }},
+    {"ThermalsTurbulence", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsturbulence; }},
+    {"ThermalsFlatsActivity",
+     [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsflatsactivity; }},
+    {"ThermalsStreeting", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsstreeting; }},
+    {"ThermalsBugs", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.thermalsbugs; }},
+    {"WavesStability", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.wavesstability; }},
+    {"WavesMoisture", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.wavesmoisture; }},
+    {"HighCloudsCoverage", [](FlightPlan& p) -> OffsetArray<int32_t, 0, maxwz>& { return p.w2.highcloudscoverage; }},
 };
 
 // One read of a plan, across its lines.
 struct PlanRead {
-    PlanRead(TextUnit& u, bool verb, bool fr, bool setup, int32_t& status)
-        : unit(u), qverb(verb), qfr(fr), qsetup(setup), ios(status) {}
+    PlanRead(TextUnit& u, const FplReadOptions& o, FlightPlan start)
+        : unit(u), qverb(o.qverb), qfr(o.qfr), qsetup(o.qsetup), condor3_folder(o.condor3_folder),
+          plan(std::move(start)), st(plan) {}
     TextUnit& unit;
     bool qverb, qfr, qsetup;
-    int32_t& ios;
+    const std::string& condor3_folder;
+    int32_t ios = 0;
     int32_t result = 1;
+    FlightPlan plan;  // what is read
     PlanState st;
     // A Condor 2 plan gives these no value of its own: they keep the ones they had before the read.
     int32_t maxstartgroundspeed0 = 0;
@@ -480,15 +494,15 @@ struct PlanRead {
 enum class After { next_line, stop };
 
 // Nothing of the plan read before stays: its task, glider, date, start time and weather-zone set-up.
-void clear_plan() {
-    init_read_fpl();
+void clear_plan(FlightPlan& P) {
+    init_read_fpl(P);
     init_glider();
-    init_wp();
-    rd_fpl_6.taskdate = 0;
-    rd_fpl_4.jdate = 0;
-    rd_fpl_6.starttime = 0.0f;
-    rd_fpl_wz2.wzcount = 0;
-    rd_fpl_wz2.randomizeweatheroneachflight = false;
+    init_wp(P);
+    P.f6.taskdate = 0;
+    P.f4.jdate = 0;
+    P.f6.starttime = 0.0f;
+    P.w2.wzcount = 0;
+    P.w2.randomizeweatheroneachflight = false;
 }
 
 // A plan that cannot be read is no plan: result 0, with the reason.
@@ -526,6 +540,7 @@ bool next_plan_line(PlanRead& r, std::string_view& raw) {
 // "[Plane]", "[Version]", "[Task]", "[Weather]" and "[WeatherZoneN]" open the section that the keys
 // after them belong to.
 bool section_header(PlanState& st, std::string_view work, const std::string& key) {
+    const FlightPlan& P = st.plan;
     if (work == "[Plane]") {
         set_sections(st, true, false, false, false);
     } else if (work == "[Version]") {
@@ -534,7 +549,7 @@ bool section_header(PlanState& st, std::string_view work, const std::string& key
         set_sections(st, false, true, false, false);
     } else if (work == "[Weather]") {
         set_sections(st, false, false, true, false);
-        if (rd_fpl_0.fpl_vers == 2) st.nwz = 0;
+        if (P.f0.fpl_vers == 2) st.nwz = 0;
         console_free("qweather T " + std::to_string(st.nwz));
     } else if (starts_with(key, "[WeatherZone")) {
         set_sections(st, false, false, true, false);
@@ -558,7 +573,8 @@ bool section_header(PlanState& st, std::string_view work, const std::string& key
 
 // The DisabledAirspaces list: items one after the other, each looked at once; an empty item ends it.
 void disabled_airspaces(PlanState& st, std::string_view raw) {
-    rd_fpl_0.last_dis_as = 0;
+    FlightPlan& P = st.plan;
+    P.f0.last_dis_as = 0;
     const std::size_t eq = raw.find('=');
     std::string_view list = eq == std::string_view::npos ? std::string_view() : raw.substr(eq + 1);
     while (!list.empty()) {
@@ -576,16 +592,17 @@ void disabled_airspaces(PlanState& st, std::string_view raw) {
                            cmaxdisabledairspaceblockscount);
             continue;
         }
-        rd_fpl_5.qas_disa(n) = true;
-        rd_fpl_0.last_dis_as = std::max(rd_fpl_0.last_dis_as, n);
+        P.f5.qas_disa(n) = true;
+        P.f0.last_dis_as = std::max(P.f0.last_dis_as, n);
     }
 }
 
 // The plan's own keys: simulator version, landscape, task-point count (a plan of 32 points or more is
 // refused and ends the read), date and disabled airspaces.
 bool plan_key(PlanRead& r, std::string_view raw, const std::string& key, const std::string& val, After& after) {
-    rd_fpl_0_t& f0 = rd_fpl_0;
-    rd_fpl_6_t& f6 = rd_fpl_6;
+    FlightPlan& P = r.plan;
+    rd_fpl_0_t& f0 = P.f0;
+    rd_fpl_6_t& f6 = P.f6;
     if (key == "Condor version") {
         int32_t v = 0;
         if (read_int(val, v)) {
@@ -599,12 +616,12 @@ bool plan_key(PlanRead& r, std::string_view raw, const std::string& key, const s
             }
         }
     } else if (key == "Landscape") {
-        rd_fpl_2.landscape = field(controls_blanked(val), 64);
-        if (!landscape_name_is_safe(rd_fpl_2.landscape)) {
+        P.f2.landscape = field(controls_blanked(val), 64);
+        if (!landscape_name_is_safe(P.f2.landscape)) {
             report_unsafe_landscape(r.st.fc);
-            rd_fpl_2.landscape.clear();
-        } else if (f0.fpl_vers == 3 && !rd_fpl_2.landscape.empty()) {
-            landscape_airspace(rd_fpl_2.landscape);
+            P.f2.landscape.clear();
+        } else if (f0.fpl_vers == 3 && !P.f2.landscape.empty()) {
+            P.f0.nb_as_zones = landscape_airspace(P.f2.landscape, r.condor3_folder);
         }
     } else if (key == "Count") {
         int32_t n = 0;
@@ -612,9 +629,9 @@ bool plan_key(PlanRead& r, std::string_view raw, const std::string& key, const s
             if (n >= 32) {
                 refuse_turnpoint_count(r.unit, n, r.qfr);
                 if (r.qsetup) {
-                    init_read_fpl();
+                    init_read_fpl(P);
                     init_glider();
-                    init_wp();
+                    init_wp(P);
                 }
                 r.result = 0;
                 r.ios = ios_fpl_refused;
@@ -629,9 +646,9 @@ bool plan_key(PlanRead& r, std::string_view raw, const std::string& key, const s
         int32_t v = 0;
         if (read_int(val, v)) {
             f6.taskdate = v;
-            rd_fpl_4.jdate = jd(1900, 1, 1) + v - 2;
+            P.f4.jdate = jd(1900, 1, 1) + v - 2;
         }
-        console_free("DATE " + std::to_string(f6.taskdate) + " " + std::to_string(rd_fpl_4.jdate));
+        console_free("DATE " + std::to_string(f6.taskdate) + " " + std::to_string(P.f4.jdate));
     } else if (key == "DisabledAirspaces") {
         disabled_airspaces(r.st, raw);
     } else {
@@ -643,13 +660,14 @@ bool plan_key(PlanRead& r, std::string_view raw, const std::string& key, const s
 // TPName<n>, TPPosX/Y/Z<n>, TPAirport<n>, TPSectorType<n>, TPSectorDirection<n>, TPRadius<n>,
 // TPAngle<n>, TPAltitude<n>, TPWidth<n>, TPHeight<n>, TPAzimuth<n>.
 bool turnpoint_key(PlanState& st, std::string_view work, const std::string& key) {
-    rd_fpl_1_t& f1 = rd_fpl_1;
+    FlightPlan& P = st.plan;
+    rd_fpl_1_t& f1 = P.f1;
     std::string value;
     if (starts_with(key, "TPName")) {
         if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
             blank_controls(value);
             cleanup_name(value, kFieldLen);
-            rd_fpl_2.tpnam(st.nwp) = field(value, 32);
+            P.f2.tpnam(st.nwp) = field(value, 32);
         }
     } else if (starts_with(key, "TPPosX") || starts_with(key, "TPPosY") || starts_with(key, "TPPosZ")) {
         if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
@@ -693,11 +711,12 @@ bool turnpoint_key(PlanState& st, std::string_view work, const std::string& key)
 
 // PZCount, PZPos<corner><X|Y><zone>, PZBase<n>, PZTop<n>, PZPenaltyTimeFactor<n>.
 bool penalty_zone_key(PlanState& st, std::string_view work, const std::string& key, const std::string& val) {
-    rd_fpl_1_t& f1 = rd_fpl_1;
+    FlightPlan& P = st.plan;
+    rd_fpl_1_t& f1 = P.f1;
     if (key == "PZCount") {
         int32_t n = 0;
         if (read_int(val, n))
-            rd_fpl_0.nb_pz = report_cut(st.fc, "penalty-zone count", "nombre de zones de pénalité", n, 0, maxpz + 1);
+            P.f0.nb_pz = report_cut(st.fc, "penalty-zone count", "nombre de zones de pénalité", n, 0, maxpz + 1);
     } else if (starts_with(key, "PZPos")) {
         int coord = 1;
         float v = 0.0f;
@@ -719,15 +738,16 @@ bool penalty_zone_key(PlanState& st, std::string_view work, const std::string& k
 // temperature (held in kelvin), inversion height, pressure (held in pascals).
 bool weather_key(PlanState& st, std::string_view work, const std::string& key, const std::string& val) {
     if (!st.qweather) return false;
-    rd_fpl_wz1_t& w1 = rd_fpl_wz1;
-    rd_fpl_wz2_t& w2 = rd_fpl_wz2;
+    FlightPlan& P = st.plan;
+    rd_fpl_wz1_t& w1 = P.w1;
+    rd_fpl_wz2_t& w2 = P.w2;
     if (key == "WZCount") {
         int32_t n = 0;
         if (read_int(val, n))
             w2.wzcount = report_cut(st.fc, "weather-zone count", "nombre de zones météo", n, 0, maxwz + 1);
     } else if (key == "Name") {
-        rd_fpl_2.wznam(st.nwz) = field(controls_blanked(val), 32);
-        console_free(std::to_string(st.nwz) + " " + rd_fpl_2.wznam(st.nwz));
+        P.f2.wznam(st.nwz) = field(controls_blanked(val), 32);
+        console_free(std::to_string(st.nwz) + " " + P.f2.wznam(st.nwz));
     } else if (key == "PointCount") {
         int32_t n = 0;
         if (read_int(val, n))
@@ -737,7 +757,7 @@ bool weather_key(PlanState& st, std::string_view work, const std::string& key, c
         int coord = 1;
         float v = 0.0f;
         if (corner_line(st, work.substr(7), maxwzpt, st.point, st.nwz, maxwz, false, coord, v))
-            rd_fpl_1.wzp(coord, st.point, st.nwz) = v;
+            P.f1.wzp(coord, st.point, st.nwz) = v;
     } else if (key == "ThermalsTemp") {
         float v = 0.0f;
         if (plan_real(st, key, val, v)) w1.thermalstemp(st.nwz) = v + 273.15f;
@@ -747,7 +767,7 @@ bool weather_key(PlanState& st, std::string_view work, const std::string& key, c
         if (plan_real(st, key, val, v)) w1.thermalsinversionheight(st.nwz) = anint(v);
     } else if (key == "Pressure") {
         float v = 0.0f;
-        if (plan_real(st, key, val, v, 1.0e30f)) rd_fpl_4.pressure = v * 100.0f;
+        if (plan_real(st, key, val, v, 1.0e30f)) P.f4.pressure = v * 100.0f;
     } else {
         return false;
     }
@@ -765,7 +785,8 @@ bool plane_key(const PlanState& st, const std::string& key, const std::string& v
 // "Text": the first description line is the key's value, the next ones follow up to a blank line,
 // the end of the file or the flight-information records; the read ends with them.
 void description(PlanRead& r, const std::string& val) {
-    rd_fpl_2_t& f2 = rd_fpl_2;
+    FlightPlan& P = r.plan;
+    rd_fpl_2_t& f2 = P.f2;
     f2.fpldesc(1) = field(controls_blanked(val), kFieldLen);
     int32_t nb = 1;
     for (;;) {
@@ -790,37 +811,38 @@ void description(PlanRead& r, const std::string& val) {
         if (nb < f2.fpldesc.hi) f2.fpldesc(++nb) = field(controls_blanked(line), 256);
         else console_free("description line dropped: " + std::string(line));
     }
-    rd_fpl_0.nb_fpldesc = nb;
+    P.f0.nb_fpldesc = nb;
 }
 
 // The keys read straight into a member: per weather zone first (in the weather section), then by kind
 // where the key's section is open. Unknown keys are passed over.
 void table_key(PlanState& st, const std::string& key, const std::string& val) {
+    FlightPlan& P = st.plan;
     if (st.qweather) {
         for (const ZoneRealKey& k : zone_real_keys)
             if (key == k.key) {
-                plan_real(st, key, val, (*k.target)(st.nwz));
+                plan_real(st, key, val, k.at(P)(st.nwz));
                 return;
             }
         for (const ZoneIntKey& k : zone_int_keys)
             if (key == k.key) {
-                read_int(val, (*k.target)(st.nwz));
+                read_int(val, k.at(P)(st.nwz));
                 return;
             }
     }
     for (const RealKey& k : real_keys)
         if (key == k.key && st.in(k.sec)) {
-            plan_real(st, key, val, *k.target);
+            plan_real(st, key, val, k.at(P));
             return;
         }
     for (const IntKey& k : int_keys)
         if (key == k.key && st.in(k.sec)) {
-            read_int(val, *k.target);
+            read_int(val, k.at(P));
             return;
         }
     for (const FlagKey& k : flag_keys)
         if (key == k.key && st.in(k.sec)) {
-            *k.target = is_true(val);
+            k.at(P) = is_true(val);
             return;
         }
 }
@@ -857,47 +879,50 @@ void read_lines(PlanRead& r, int32_t& nl) {
         } else {
             table_key(r.st, key, val);
         }
-        rd_fpl_0.nwpmax = std::max(rd_fpl_0.nwpmax, r.st.nwp);
-        rd_fpl_0.npzmax = std::max(rd_fpl_0.npzmax, r.st.npz);
+        r.plan.f0.nwpmax = std::max(r.plan.f0.nwpmax, r.st.nwp);
+        r.plan.f0.npzmax = std::max(r.plan.f0.npzmax, r.st.npz);
     }
 }
 
 // A plan read whole: a Condor 2 plan has one weather zone, "Base"; the task's distances follow.
-void finish_plan() {
-    if (rd_fpl_0.fpl_vers == 2) {
-        rd_fpl_wz2.wzcount = 1;
-        rd_fpl_2.wznam(0) = "Base";
-        rd_fpl_wz2.pointcount(0) = 0;
+void finish_plan(FlightPlan& P) {
+    if (P.f0.fpl_vers == 2) {
+        P.w2.wzcount = 1;
+        P.f2.wznam(0) = "Base";
+        P.w2.pointcount(0) = 0;
     }
-    compute_dist();
+    compute_dist(P);
 }
 
 }  // namespace
 
-int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup) {
-    rd_fpl_0.nb_as_zones = cmaxdisabledairspaceblockscount;
-    PlanRead r(unit, qverb, qfr, qsetup, ios);
-    r.maxstartgroundspeed0 = rd_fpl_6.maxstartgroundspeed;
-    r.aattime0 = rd_fpl_6.aattime;
-    r.qaat0 = rd_fpl_6.qaat;
-    if (qsetup) clear_plan();
-    rd_fpl_2.fpl_000 = field(unit.name(), 256);
+FplRead read_fpl(TextUnit& unit, const FplReadOptions& options, FlightPlan start) {
+    PlanRead r(unit, options, std::move(start));
+    FlightPlan& P = r.plan;
+    P.f0.nb_as_zones = cmaxdisabledairspaceblockscount;
+    r.maxstartgroundspeed0 = P.f6.maxstartgroundspeed;
+    r.aattime0 = P.f6.aattime;
+    r.qaat0 = P.f6.qaat;
+    if (r.qsetup) clear_plan(P);
+    P.f2.fpl_000 = field(unit.name(), 256);
     r.st.fc.file = file_display_name(unit.name());
-    console_free("fpl_vers " + std::to_string(rd_fpl_0.fpl_vers));
-    nl = 0;
-    ios = 0;
-    if (unit.is_open()) read_lines(r, nl);
+    console_free("fpl_vers " + std::to_string(P.f0.fpl_vers));
+    FplRead out;
+    if (unit.is_open()) read_lines(r, out.nl);
     else refuse_unreadable(r);
     unit.close();
-    if (qsetup && r.result == 1) finish_plan();
-    console_free("IOS= " + std::to_string(ios));
-    return r.result;
+    if (r.qsetup && r.result == 1) finish_plan(P);
+    console_free("IOS= " + std::to_string(r.ios));
+    out.result = r.result;
+    out.ios = r.ios;
+    out.plan = std::move(r.plan);
+    return out;
 }
 
-int32_t read_fpl_file(const std::string& path, bool qverb, bool qfr, int32_t& nl, int32_t& ios) {
+FplRead read_fpl_file(const std::string& path, const FplReadOptions& options) {
     TextUnit unit;
     unit.open(path);
-    return read_fpl(unit, qverb, qfr, nl, ios, true);
+    return read_fpl(unit, options);
 }
 
 int32_t get_airspace_size(std::string_view aspfile) {

@@ -9,28 +9,29 @@
 #include <string_view>
 
 #include "foundation/file_read.hpp"
+#include "shared/plan_records.hpp"
 
 // ---------------------------------------------------------------------------------------------
 // Set-up and task distances
 
-// Clears the plan records: counts, task and zone geometry, texts, disabled airspace, game options
+// Clears the plan p: counts, task and zone geometry, texts, disabled airspace, game options
 // and weather zones. fpl_vers, fpl_000, tpsecdir, tpdist, the task date (taskdate, jdate),
 // starttime, team, wzcount and randomizeweatheroneachflight keep their values; pressure becomes
 // 101325 Pa and last_dis_as -1.
-void init_read_fpl();
+void init_read_fpl(FlightPlan& p);
 // Clears the glider records and the polar. glseat becomes 1. vfmax_00, fmax_00, gforce and the
 // take-off speed threshold vmin keep their values (vmin keeps the start-up value for the whole run,
 // so the result of one flight never depends on the flights read before it).
 void init_glider();
-// Resets the turnpoint table: nb_wp 0; every point sector type 1, radius 3000 m, angle 90 degrees,
+// Resets the plan's turnpoint table: nb_wp 0; every point sector type 1, radius 3000 m, angle 90 degrees,
 // everything else 0 or blank. tpdist and tpid keep their values.
-void init_wp();
+void init_wp(FlightPlan& p);
 // Each "<" becomes "&lt;", then each ">" becomes "&gt;", in a field of len characters: what passes
 // the end of the field is lost.
 void cleanup_name(std::string& str, std::size_t len);
-// Leg lengths tpdist(1 .. nb_wp-1) in the landscape plane and the task distance dist_tot (the leg from
+// The plan's leg lengths tpdist(1 .. nb_wp-1) in the landscape plane and the task distance dist_tot (the leg from
 // take-off to the start is not part of it; a circular finish, angle 360, is shortened by its radius).
-void compute_dist();
+void compute_dist(FlightPlan& p);
 
 // ---------------------------------------------------------------------------------------------
 // Plan text
@@ -73,22 +74,42 @@ private:
 inline constexpr int32_t ios_fpl_not_open = 2;    // the unit was not open: nothing read
 inline constexpr int32_t ios_fpl_refused = 32;    // the plan was refused (32 or more task points)
 
+// How a plan is read.
+struct FplReadOptions {
+    bool qverb = false;  // two more console lines
+    bool qfr = false;    // the French texts
+    // The plan, glider and turnpoint values are set up first (the start plan's task, date, start time and
+    // weather set-up go) and the task distances computed after.
+    bool qsetup = true;
+    // The simulator's generation-3 install folder, where a generation-3 plan's landscape has its airspace
+    // file (for the size of the disabled-airspace list); "" none.
+    std::string condor3_folder;
+};
+
+// What a plan read gives back.
+struct FplRead {
+    // 1 when the plan was taken (as far as it could be read), 0 when it was refused: a "Count" of 32 or
+    // more task points is reported ("XCSoar does not support more than 30 turnpoints") and leaves the
+    // plan set up empty (the caller then abandons the load); a unit that is not open (a file that could
+    // not be read) also gives 0, with an error message naming the file and the reason.
+    int32_t result = 0;
+    int32_t nl = 0;   // plan lines taken
+    int32_t ios = 0;  // the status of the end (see above)
+    FlightPlan plan;  // the plan read
+};
+
 // Reads a plan from the unit's current line to its end, to the first "LCONFlightInfo" line or to the
-// end of its description, and closes the unit. With qsetup, the plan, glider and turnpoint records
-// are set up first and the task distances computed after. qverb adds two console lines, qfr picks the
-// French texts. nl receives the number of plan lines taken, ios the status of the end (see above).
-// Returns 1 when the plan was taken (as far as it could be read), 0 when it was refused: a "Count" of
-// 32 or more task points is reported ("XCSoar does not support more than 30 turnpoints") and leaves
-// the records set up empty; the caller then abandons the load. A unit that is not open (a file that
-// could not be read) also gives 0, with an error message naming the file and the reason. With
-// qsetup, nothing of a plan read before stays (task date, jdate, start time, weather-zone count and
-// randomize flag included). Names lose their control characters; a value that is not a finite
-// number (or does not fit its field) skips its line with a warning; a count outside its table is cut
-// to it with a warning.
-int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup = true);
-// Opens the plan file and reads it with set-up (a file that cannot be opened leaves everything set up
+// end of its description, into the plan `start` (a reader that read part of the plan before, such as
+// an IGC file's, hands its own; otherwise an empty plan), and closes the unit. The plan read comes back
+// in the result; no record is read or written for it (the glider's values the plan names still go to
+// the glider records). Names lose their control characters; a value that is not a finite number (or
+// does not fit its field) skips its line with a warning; a count outside its table is cut to it with a
+// warning. With qsetup, nothing of the start plan stays but its version, file name, sector directions,
+// leg lengths and team.
+FplRead read_fpl(TextUnit& unit, const FplReadOptions& options, FlightPlan start = {});
+// Opens the plan file and reads it with the options (a file that cannot be opened gives a plan set up
 // empty, ios = ios_fpl_not_open, result 0).
-int32_t read_fpl_file(const std::string& path, bool qverb, bool qfr, int32_t& nl, int32_t& ios);
+FplRead read_fpl_file(const std::string& path, const FplReadOptions& options);
 
 // Number of airspace zones in an airspace text file: its lines beginning with "AC"; 0 with an error
 // message when the file cannot be opened.
@@ -123,10 +144,3 @@ std::string report_unsafe_landscape(FileComplaints& fc);
 // A landscape name that may be used to build a path: blank (no landscape), or a name safe_file_name
 // accepts (no folder separator, no ".."). Names taken from files that fail this are refused.
 bool landscape_name_is_safe(std::string_view name);
-
-// The simulator's generation-3 install folder as the plan reader asks for it (nc = -3, path =
-// instpath3, silent): the installation discovery's get_condor_inst_dir, which keeps a folder already
-// in path. set_condor_inst_dir_hook puts another routine in its place (nullptr: the real one again) and
-// returns the previous one.
-using CondorInstDirFn = int32_t (*)(int32_t nc, std::string& path, bool silent);
-CondorInstDirFn set_condor_inst_dir_hook(CondorInstDirFn fn);

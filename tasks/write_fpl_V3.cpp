@@ -69,14 +69,14 @@ std::string indexed(std::string_view k, int32_t n) { return std::string(k) + Pla
 
 }  // namespace
 
-void write_fpl_V3(std::ostream& nunit, int32_t& iost, bool qigc, std::string_view new_landscape,
-                  std::string_view eol) {
-    const rd_fpl_0_t& f0 = rd_fpl_0;
-    const rd_fpl_1_t& f1 = rd_fpl_1;
-    const rd_fpl_2_t& f2 = rd_fpl_2;
-    const rd_fpl_6_t& f6 = rd_fpl_6;
-    const rd_fpl_wz1_t& w1 = rd_fpl_wz1;
-    const rd_fpl_wz2_t& w2 = rd_fpl_wz2;
+void write_fpl_V3(std::ostream& nunit, int32_t& iost, bool qigc, const FlightPlan& plan,
+                  std::string_view new_landscape, std::string_view eol) {
+    const rd_fpl_0_t& f0 = plan.f0;
+    const rd_fpl_1_t& f1 = plan.f1;
+    const rd_fpl_2_t& f2 = plan.f2;
+    const rd_fpl_6_t& f6 = plan.f6;
+    const rd_fpl_wz1_t& w1 = plan.w1;
+    const rd_fpl_wz2_t& w2 = plan.w2;
     PlanWriter w(nunit, qigc, eol);
 
     const std::string landscape = trimmed(new_landscape);
@@ -134,7 +134,7 @@ void write_fpl_V3(std::ostream& nunit, int32_t& iost, bool qigc, std::string_vie
     console_free("Airspace zones : " + std::to_string(f0.nb_as_zones) + " " + std::to_string(f0.last_dis_as));
     std::string list;
     for (int32_t n = 0; n <= last_dis; ++n) {
-        if (!rd_fpl_5.qas_disa(n)) continue;
+        if (!plan.f5.qas_disa(n)) continue;
         list += PlanWriter::int_text(n);
         if (n != last_dis) list += ',';
     }

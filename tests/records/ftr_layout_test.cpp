@@ -17,6 +17,7 @@
 #include "fixtures/reader_env.hpp"
 #include "records/read_ftr.hpp"
 #include "records/write_igc_fpl.hpp"
+#include "fixtures/reader_values.hpp"
 #include "shared/shared_state.hpp"
 
 using namespace rg_test;
@@ -165,6 +166,7 @@ protected:
         int32_t npts = -1;
         OpenFtrTrack ftr;
         read_ftr_hdr(ftr, env.path("d.ftr").string(), npts);
+        rg_test::track_to_records(ftr);
         return npts;
     }
 };
@@ -347,7 +349,7 @@ TEST_P(FtrLayout, GenerationTwoLRecordsEveryFieldInItsPlace) {
     const FtrTrack t = distinct_track(2050, GetParam());
     ASSERT_EQ(read_header(t), 2);
     std::ostringstream out;
-    write_igc_fpl(out, false, "\n");
+    write_igc_fpl(out, false, plan_in_records(), rg_test::track_in_records(), "\n");
     std::map<std::string, std::string> plan;
     std::istringstream in(out.str());
     for (std::string l; std::getline(in, l);) {

@@ -43,7 +43,7 @@ std::string flight(int points, int fixes, const std::vector<std::string>& head =
     return s;
 }
 
-// What a read leaves: its result, the records of the declared task, and what it told in order.
+// What a read gives: its result, the declared task and the plan's task points, and what it told in order.
 struct Left {
     int32_t nrec = 0, nhdr = 0;
     std::vector<float> fixes;
@@ -61,19 +61,19 @@ Left left_by(const IgcReadResult& r, const MessageBuffer& told) {
     for (int32_t k = 1; k <= r.nrec; ++k)
         for (int32_t row = 0; row <= 4; ++row) l.fixes.push_back(r.fixes(row, k));
     l.warnings = r.warnings;
-    l.nb_igcwp = rdigc001.nb_igcwp;
-    l.nb_wp = rd_fpl_0.nb_wp;
+    l.nb_igcwp = r.declared.nb_igcwp;
+    l.nb_wp = r.plan.f0.nb_wp;
     for (int32_t n = 0; n <= maxtp; ++n) {
-        l.names.push_back(rd_fpl_2.tpnam(n));
-        l.points.push_back(rdigc001.wp_pp(1, n));
-        l.points.push_back(rdigc001.wp_pp(2, n));
+        l.names.push_back(r.plan.f2.tpnam(n));
+        l.points.push_back(r.declared.wp_pp(1, n));
+        l.points.push_back(r.declared.wp_pp(2, n));
     }
     for (const ToldItem& t : told.items())
         l.told.push_back(std::to_string(int(t.kind)) + " " + std::to_string(t.level) + " " + t.text + " " + t.text2);
     return l;
 }
 
-// An earlier flight's task in the records: a read must leave nothing of it.
+// An earlier flight's task in the records: a read gives nothing of it, and leaves the records as they are.
 void earlier_flight() {
     rdigc001.nb_igcwp = 7;
     rd_fpl_0.nb_wp = 6;
@@ -125,6 +125,8 @@ TEST(IgcReadAhead, ServesAsAReadInOneGoOrNotAtAll) {
             once = reader.read(file, false);
         }
         const Left in_one_go = left_by(once, told_once);
+        EXPECT_EQ(rdigc001.nb_igcwp, 7);  // the read writes no record
+        EXPECT_EQ(rd_fpl_2.tpnam(0), "EARLIER");
         EXPECT_EQ(in_one_go.nrec, c.nrec);
         EXPECT_EQ(in_one_go.nb_igcwp, c.nb_igcwp);
 

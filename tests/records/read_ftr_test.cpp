@@ -15,6 +15,7 @@
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
 #include "records/write_igc_fpl.hpp"
+#include "fixtures/reader_values.hpp"
 #include "shared/shared_state.hpp"
 
 using namespace rg_test;
@@ -91,11 +92,14 @@ struct Loaded {
 Loaded load(const std::filesystem::path& p) {
     Loaded l;
     read_ftr_hdr(l.ftr, p.string(), l.npts);
+    rg_test::track_to_records(l.ftr);
     if (l.npts <= 0) return l;
     EXPECT_TRUE(l.pp5.allocate({1, 5}, {1, l.npts}));
     if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(l.ftr, l.pp5, l.nrec, l.npts, true, true);
     else rg_test::read_ftr_fixes_into(l.ftr, l.pp5, l.nrec, l.npts, true);
+    rg_test::track_to_records(l.ftr);
     read_ftr_trl(l.ftr);
+    rg_test::track_to_records(l.ftr);
     return l;
 }
 
@@ -349,6 +353,7 @@ TEST_F(ReadFtr, RefusedFilesGiveNoFixAndALogLine) {
         int32_t npts = -7;
         OpenFtrTrack ftr;
         read_ftr_hdr(ftr, p.string(), npts);
+        rg_test::track_to_records(ftr);
         EXPECT_EQ(npts, 0);
         EXPECT_FALSE(ftr_track_open(ftr));
         EXPECT_NE(env.log().find(p.string() + c.log_text), std::string::npos) << env.log();
@@ -357,6 +362,7 @@ TEST_F(ReadFtr, RefusedFilesGiveNoFixAndALogLine) {
         }
         // The reader that gives the reason: the same refusal, named with its cause.
         const FtrHeader h = read_ftr_header(ftr, p.string());
+        rg_test::track_to_records(ftr);
         EXPECT_EQ(h.npts, 0);
         EXPECT_EQ(h.why, p.string() + c.why);
         EXPECT_FALSE(ftr_track_open(ftr));
@@ -407,10 +413,12 @@ TEST_F(ReadFtr, NoTrailerIsReadBeforeTheFixes) {
     write_ftr(env.path("p.ftr"), sample_track(2050));
     OpenFtrTrack ftr;
     const FtrHeader h = read_ftr_header(ftr, env.path("p.ftr").string());
+    rg_test::track_to_records(ftr);
     ASSERT_EQ(h.npts, 5);
     EXPECT_TRUE(h.why.empty());
     const int32_t warnings = cmndta001.nbwarn;
     read_ftr_trl(ftr);
+    rg_test::track_to_records(ftr);
     EXPECT_TRUE(rd_ftr_h.trl.empty());
     EXPECT_FLOAT_EQ(rd_ftr_2.d_fl, 0.0f);
     EXPECT_EQ(cmndta001.nbwarn, warnings);
@@ -564,7 +572,7 @@ TEST_F(ReadFtr, PlayerStatusOutsideItsTableKeepsTheTrailer) {
         write_ftr(env.path("p.ftr"), t);
         load(env.path("p.ftr"));
         std::ostringstream out;
-        write_igc_fpl(out, true, "\n");
+        write_igc_fpl(out, true, plan_in_records(), rg_test::track_in_records(), "\n");
         const std::string text = out.str();
         EXPECT_NE(text.find("LCONFlightInfoRaceID=42\n"), std::string::npos) << text;
         EXPECT_NE(text.find("LCONFlightInfoPlayerStatus=??????\n"), std::string::npos) << text;
@@ -625,6 +633,7 @@ TEST_F(ReadFtr, RealFirstGenerationTrackIsRefused) {
     int32_t npts = -1;
     OpenFtrTrack ftr;
     read_ftr_hdr(ftr, p.string(), npts);
+    rg_test::track_to_records(ftr);
     EXPECT_EQ(npts, 0);
     EXPECT_EQ(inst00.condor_version, 1);
     EXPECT_FALSE(ftr_track_open(ftr));
@@ -662,6 +671,7 @@ TEST_F(ReadFtr, OnlyRegularFilesAreRead) {
         int32_t npts = -1;
         OpenFtrTrack ftr;
         read_ftr_hdr(ftr, f, npts);
+        rg_test::track_to_records(ftr);
         EXPECT_EQ(npts, 0);
         EXPECT_FALSE(ftr_track_open(ftr));
         EXPECT_NE(env.log().find(": Error opening (not a regular file)"), std::string::npos) << env.log();

@@ -331,7 +331,7 @@ TEST_F(ReadIgc, EmbeddedGenerationTwoPlan) {
     EXPECT_FLOAT_EQ(rd_fpl_1.tpazi(0), 45.0f);
     EXPECT_FLOAT_EQ(rd_fpl_wz1.winddir(0), 270.0f);
     EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 4.5f);
-    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(1), 7.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(1), 0.0f);  // nothing of an earlier plan stays
     EXPECT_FLOAT_EQ(rd_fpl_wz1.thermalstemp(0), 293.15f);
     EXPECT_FLOAT_EQ(gggmas.wmass, 80.0f);
     EXPECT_FLOAT_EQ(gggmas.fmass, 4.0f);
@@ -438,8 +438,8 @@ TEST_F(ReadIgc, NothingOfThePreviousFlightStays) {
     EXPECT_EQ(rd_fpl_0.nb_fpldesc, 0);
     EXPECT_EQ(rd_fpl_2.fpldesc(1), "");
     EXPECT_EQ(rd_fpl_2.tpnam(0), "");
-    // The weather of the last plan stays for a flight that brings none.
-    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 4.5f);
+    // Nor the weather of the last plan: a flight that brings none has none.
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 0.0f);
 }
 
 // A file that gives no flight says so clearly: missing, empty, not an IGC file, not a regular file.

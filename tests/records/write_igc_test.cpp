@@ -26,6 +26,7 @@
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "records/write_igc_fpl.hpp"
+#include "fixtures/reader_values.hpp"
 #include "fixtures/plan_snapshot.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
@@ -143,7 +144,7 @@ protected:
     std::string write(const std::string& name, int32_t ntot) {
         const fs::path p = path(name);
         EXPECT_EQ(write_igc(p.string(), rg_test::flight().ppsec, 4, ntot, rg_test::flight().nhdr, rg_test::flight().igc_hdr,
-                            projection_in_force()), 1);
+                            plan_in_records(), rg_test::track_in_records(), projection_in_force()), 1);
         return rg_test::read_file(p);
     }
 
@@ -269,6 +270,7 @@ TEST_F(WriteIgc, GeneratedHeaderOfATrackFlightWithItsTask) {
         rd_fpl_2.tpnam(n) = "TP " + std::to_string(n) + "   ";
     }
     make_flight(rg_test::flight().ppsec, {{46800.0f, 45.7f, 9.5f, 300.0f, 998.0f}});
+    const rg_test::PlanSnapshot before = rg_test::PlanSnapshot::take();
     const std::string text = write("track_LOCAL.igc", 1);
     expect_crlf_only(text);
     const auto ls = crlf_lines(text);
@@ -292,13 +294,13 @@ TEST_F(WriteIgc, GeneratedHeaderOfATrackFlightWithItsTask) {
     };
     ASSERT_GE(ls.size(), head.size() + 7);
     for (std::size_t k = 0; k < head.size(); ++k) EXPECT_EQ(ls[k], head[k]) << k;
-    // Five point records and a sixth repeating the fifth; positions kept in tplat / tplon.
+    // Five point records and a sixth repeating the fifth; the writer leaves the plan as it was.
     for (int n = 0; n < 5; ++n) {
         const std::string& c = ls[head.size() + n];
         EXPECT_EQ(c, "C" + igc_lat(lats[n], false) + igc_lon(lons[n], false) + "TP " + std::to_string(n)) << n;
-        EXPECT_NEAR(rd_fpl_1.tplat(n), lats[n], 1e-5);
-        EXPECT_NEAR(rd_fpl_1.tplon(n), lons[n], 1e-5);
     }
+    const auto changed = rg_test::plan_differences(before, rg_test::PlanSnapshot::take());
+    EXPECT_TRUE(changed.empty()) << changed.front();
     EXPECT_EQ(ls[head.size() + 5], ls[head.size() + 4]);
     EXPECT_EQ(ls[head.size() + 6].substr(0, 7), "B130000");
     EXPECT_EQ(ls[head.size() + 6].size(), 41u);
@@ -385,7 +387,7 @@ protected:
     void TearDown() override { reset_shared_state(); }
     static std::vector<std::string> lrec(bool trailonly) {
         std::ostringstream os;
-        write_igc_fpl(os, trailonly);
+        write_igc_fpl(os, trailonly, plan_in_records(), rg_test::track_in_records());
         expect_crlf_only(os.str());
         return crlf_lines(os.str());
     }
@@ -651,7 +653,7 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     // A folder that does not exist.
     const fs::path missing = path("no/such/folder/x.igc");
     EXPECT_EQ(write_igc(missing.string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
-                        projection_in_force()), 0);
+                        plan_in_records(), rg_test::track_in_records(), projection_in_force()), 0);
     EXPECT_FALSE(fs::exists(missing));
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
@@ -661,7 +663,7 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     rg_test::write_file(path("taken.igc") / "keep.txt", "keep");
     cmndta001.qfr = true;
     EXPECT_EQ(write_igc(path("taken.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
-                        projection_in_force()), 0);
+                        plan_in_records(), rg_test::track_in_records(), projection_in_force()), 0);
     EXPECT_TRUE(fs::is_directory(path("taken.igc")));
     EXPECT_EQ(rg_test::read_file(path("taken.igc") / "keep.txt"), "keep");
     ASSERT_EQ(notices().size(), 2u);
@@ -676,7 +678,7 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     rg_test::write_file(path("ro.igc"), "keep");
     fs::permissions(path("ro.igc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(write_igc(path("ro.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
-                        projection_in_force()), 0);
+                        plan_in_records(), rg_test::track_in_records(), projection_in_force()), 0);
     EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
@@ -688,7 +690,7 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     const fs::perms mode = fs::status(path("store") / "t.igc").permissions();
     rg_test::make_symlink("store/t.igc", path("link.igc"));
     EXPECT_EQ(write_igc(path("link.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
-                        projection_in_force()), 1);
+                        plan_in_records(), rg_test::track_in_records(), projection_in_force()), 1);
     EXPECT_FALSE(fs::is_symlink(path("link.igc")));
     const std::string text = rg_test::read_file(path("link.igc"));
     EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
@@ -701,7 +703,7 @@ TEST_F(WriteIgc, NoLandscapeFrameNoFile) {
     make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     utm001.initialized = false;
     EXPECT_EQ(write_igc(path("n.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr,
-                        projection_in_force()), 0);
+                        plan_in_records(), rg_test::track_in_records(), projection_in_force()), 0);
     EXPECT_FALSE(fs::exists(path("n.igc")));
     EXPECT_EQ(notices().size(), 1u);
 }
@@ -986,7 +988,7 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
         }
         const fs::path out = path("out.igc");
         ASSERT_EQ(write_igc(out.string(), pp, 4, src.nrec, rg_test::flight().nhdr, rg_test::flight().igc_hdr,
-                            projection_in_force()), 1);
+                            plan_in_records(), rg_test::track_in_records(), projection_in_force()), 1);
         const std::string text = rg_test::read_file(out);
         expect_crlf_only(text);
         const auto ls = crlf_lines(text);
@@ -1036,11 +1038,14 @@ int32_t load_track(const fs::path& p) {
     FArray<float, 2> pp5;
     OpenFtrTrack ftr;
     read_ftr_hdr(ftr, p.string(), npts);
+    rg_test::track_to_records(ftr);
     EXPECT_GT(npts, 0);
     if (npts <= 0 || !pp5.allocate({1, 5}, {1, npts})) return 0;
     if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(ftr, pp5, nrec, npts, false, true);
     else rg_test::read_ftr_fixes_into(ftr, pp5, nrec, npts, false);
+    rg_test::track_to_records(ftr);
     read_ftr_trl(ftr);
+    rg_test::track_to_records(ftr);
     FArray<float, 2>& pp = rg_test::flight().ppsec;
     EXPECT_TRUE(pp.allocate({0, 4}, {1, nrec}));
     for (int32_t i = 1; i <= nrec; ++i)

@@ -40,6 +40,11 @@ IgcReadResult read_igc_into(const std::string& file, bool gps, FArray<float, 2>&
     nhdr = r.nhdr;
     hdr = std::move(r.hdr);
     flight().found = r.found;
+    // The plan and the declared task as the map window shows them (an IGC flight has no track values).
+    put_plan_in_records(r.plan);
+    put_track_in_records(FtrTrackValues{});
+    rdigc001.wp_pp = r.declared.wp_pp;
+    rdigc001.nb_igcwp = r.declared.nb_igcwp;
     return r;
 }
 

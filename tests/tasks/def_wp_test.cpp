@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/reader_values.hpp"
 #include "foundation/map_hooks.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
@@ -294,7 +295,7 @@ class DefWpPlan : public DefWp {
 protected:
     int32_t read_plan(const std::string& path) {
         int32_t nl = 0, ios = 0;
-        const int32_t r = read_fpl_file(path, false, false, nl, ios);
+        const int32_t r = rg_test::read_fpl_file_to_records(path, false, false, nl, ios);
         for (int32_t n = 0; n < std::min(rd_fpl_0.nb_wp, maxtp + 1); ++n) {
             rdigc001.wp_pp(2, n) = rd_fpl_1.tpy(n);
             rdigc001.wp_pp(3, n) = rd_fpl_1.tpz(n);

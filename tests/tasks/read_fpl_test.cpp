@@ -12,6 +12,7 @@
 #include "foundation/platform/files.hpp"
 
 #include "fixtures/reader_env.hpp"
+#include "fixtures/reader_values.hpp"
 #include "shared/shared_state.hpp"
 
 using namespace rg_test;
@@ -32,7 +33,7 @@ protected:
     void read_text(const std::string& text, const std::string& name = "test.fpl") {
         TextUnit unit;
         unit.open_text(text, name);
-        result = read_fpl(unit, true, cmndta001.qfr, nl, ios);
+        result = read_fpl_to_records(unit, true, cmndta001.qfr, nl, ios);
         EXPECT_FALSE(unit.is_open());
     }
 };
@@ -48,22 +49,23 @@ TEST_F(ReadFpl, TaskDistances) {
     };
     for (Case c : {Case{3, 360, 90, 5000, 5500, 5500}, Case{3, 90, 90, 5000, 6000, 6000},
                    Case{3, 90, 360, 5000, 6000, 6000}, Case{1, 360, 90, 0, 0, 0}, Case{0, 360, 90, 0, 0, 0}}) {
-        init_wp();
-        rd_fpl_1.tpdist.fill(0.0f);
-        rd_fpl_0.nb_wp = c.nb_wp;
-        rd_fpl_1.tpx(0) = 2000;
-        rd_fpl_1.tpx(1) = 5000;
-        rd_fpl_1.tpy(1) = 4000;
-        rd_fpl_1.tpx(2) = 5000;
-        rd_fpl_1.tpy(2) = 10000;
-        rd_fpl_1.tprad(1) = 700;
-        rd_fpl_1.tprad(2) = 500;
-        rd_fpl_1.tpang(1) = c.angle1;
-        rd_fpl_1.tpang(2) = c.angle2;
-        compute_dist();
-        EXPECT_FLOAT_EQ(rd_fpl_1.tpdist(1), c.d1);
-        EXPECT_FLOAT_EQ(rd_fpl_1.tpdist(2), c.d2);
-        EXPECT_FLOAT_EQ(rd_fpl_4.dist_tot, c.total);
+        FlightPlan p;
+        init_wp(p);
+        p.f1.tpdist.fill(0.0f);
+        p.f0.nb_wp = c.nb_wp;
+        p.f1.tpx(0) = 2000;
+        p.f1.tpx(1) = 5000;
+        p.f1.tpy(1) = 4000;
+        p.f1.tpx(2) = 5000;
+        p.f1.tpy(2) = 10000;
+        p.f1.tprad(1) = 700;
+        p.f1.tprad(2) = 500;
+        p.f1.tpang(1) = c.angle1;
+        p.f1.tpang(2) = c.angle2;
+        compute_dist(p);
+        EXPECT_FLOAT_EQ(p.f1.tpdist(1), c.d1);
+        EXPECT_FLOAT_EQ(p.f1.tpdist(2), c.d2);
+        EXPECT_FLOAT_EQ(p.f4.dist_tot, c.total);
     }
 }
 
@@ -82,51 +84,52 @@ TEST_F(ReadFpl, CleanupName) {
 }
 
 TEST_F(ReadFpl, SetUpRoutines) {
-    rd_fpl_1.tprad(5) = 1234;
-    rd_fpl_1.tpsec(5) = 3;
-    rd_fpl_1.tpsecdir(5) = 2;
-    rd_fpl_1.tpdist(5) = 99;
-    rd_fpl_0.fpl_vers = 3;
-    rd_fpl_0.nb_wp = 4;
-    rd_fpl_0.last_dis_as = 40;
-    rd_fpl_5.qas_disa(40) = true;
-    rd_fpl_2.landscape = "AA3";
-    rd_fpl_2.fpl_000 = "old.fpl";
-    rd_fpl_4.pressure = 99000;
-    rd_fpl_6.taskdate = 45000;
-    rd_fpl_6.starttime = 12;
-    rd_fpl_6.team = 2;
-    rd_fpl_6.randseed = 5;
-    rd_fpl_wz1.windspeed(3) = 8;
-    rd_fpl_wz2.wzcount = 4;
-    rd_fpl_wz2.randomizeweatheroneachflight = true;
-    rd_fpl_wz2.pointcount(2) = 4;
-    init_read_fpl();
-    EXPECT_EQ(rd_fpl_1.tprad(5), 0);
-    EXPECT_EQ(rd_fpl_1.tpsec(5), 0);
-    EXPECT_EQ(rd_fpl_1.tpsecdir(5), 2);
-    EXPECT_FLOAT_EQ(rd_fpl_1.tpdist(5), 99.0f);
-    EXPECT_EQ(rd_fpl_0.fpl_vers, 3);
-    EXPECT_EQ(rd_fpl_0.nb_wp, 0);
-    EXPECT_EQ(rd_fpl_0.last_dis_as, -1);
-    EXPECT_FALSE(rd_fpl_5.qas_disa(40));
-    EXPECT_EQ(rd_fpl_2.landscape, "");
-    EXPECT_EQ(rd_fpl_2.fpl_000, "old.fpl");
-    EXPECT_FLOAT_EQ(rd_fpl_4.pressure, 101325.0f);
-    EXPECT_EQ(rd_fpl_6.taskdate, 45000);
-    EXPECT_FLOAT_EQ(rd_fpl_6.starttime, 12.0f);
-    EXPECT_EQ(rd_fpl_6.team, 2);
-    EXPECT_EQ(rd_fpl_6.randseed, 0);
-    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(3), 0.0f);
-    EXPECT_EQ(rd_fpl_wz2.pointcount(2), 0);
-    EXPECT_EQ(rd_fpl_wz2.wzcount, 4);
-    EXPECT_TRUE(rd_fpl_wz2.randomizeweatheroneachflight);
-    init_wp();
-    EXPECT_EQ(rd_fpl_1.tprad(5), 3000);
-    EXPECT_EQ(rd_fpl_1.tpsec(5), 1);
-    EXPECT_EQ(rd_fpl_1.tpang(5), 90);
-    EXPECT_EQ(rd_fpl_1.tpsecdir(5), 0);
-    EXPECT_FLOAT_EQ(rd_fpl_1.tpdist(5), 99.0f);
+    FlightPlan p;
+    p.f1.tprad(5) = 1234;
+    p.f1.tpsec(5) = 3;
+    p.f1.tpsecdir(5) = 2;
+    p.f1.tpdist(5) = 99;
+    p.f0.fpl_vers = 3;
+    p.f0.nb_wp = 4;
+    p.f0.last_dis_as = 40;
+    p.f5.qas_disa(40) = true;
+    p.f2.landscape = "AA3";
+    p.f2.fpl_000 = "old.fpl";
+    p.f4.pressure = 99000;
+    p.f6.taskdate = 45000;
+    p.f6.starttime = 12;
+    p.f6.team = 2;
+    p.f6.randseed = 5;
+    p.w1.windspeed(3) = 8;
+    p.w2.wzcount = 4;
+    p.w2.randomizeweatheroneachflight = true;
+    p.w2.pointcount(2) = 4;
+    init_read_fpl(p);
+    EXPECT_EQ(p.f1.tprad(5), 0);
+    EXPECT_EQ(p.f1.tpsec(5), 0);
+    EXPECT_EQ(p.f1.tpsecdir(5), 2);
+    EXPECT_FLOAT_EQ(p.f1.tpdist(5), 99.0f);
+    EXPECT_EQ(p.f0.fpl_vers, 3);
+    EXPECT_EQ(p.f0.nb_wp, 0);
+    EXPECT_EQ(p.f0.last_dis_as, -1);
+    EXPECT_FALSE(p.f5.qas_disa(40));
+    EXPECT_EQ(p.f2.landscape, "");
+    EXPECT_EQ(p.f2.fpl_000, "old.fpl");
+    EXPECT_FLOAT_EQ(p.f4.pressure, 101325.0f);
+    EXPECT_EQ(p.f6.taskdate, 45000);
+    EXPECT_FLOAT_EQ(p.f6.starttime, 12.0f);
+    EXPECT_EQ(p.f6.team, 2);
+    EXPECT_EQ(p.f6.randseed, 0);
+    EXPECT_FLOAT_EQ(p.w1.windspeed(3), 0.0f);
+    EXPECT_EQ(p.w2.pointcount(2), 0);
+    EXPECT_EQ(p.w2.wzcount, 4);
+    EXPECT_TRUE(p.w2.randomizeweatheroneachflight);
+    init_wp(p);
+    EXPECT_EQ(p.f1.tprad(5), 3000);
+    EXPECT_EQ(p.f1.tpsec(5), 1);
+    EXPECT_EQ(p.f1.tpang(5), 90);
+    EXPECT_EQ(p.f1.tpsecdir(5), 0);
+    EXPECT_FLOAT_EQ(p.f1.tpdist(5), 99.0f);
 
     ggg002.glseat = 3;
     gggpol.fmax_00 = 44;
@@ -460,7 +463,7 @@ TEST_F(ReadFpl, UnitNotOpenLeavesEverythingSetUp) {
     EXPECT_FALSE(unit.open(env.path("missing.fpl").string()));
     EXPECT_NE(unit.status(), 0);
     const int32_t errors = cmndta001.nberr;
-    result = read_fpl(unit, false, false, nl, ios);
+    result = read_fpl_to_records(unit, false, false, nl, ios);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(cmndta001.nberr, errors + 1);
     EXPECT_NE(env.log().find("missing.fpl\nCannot read the file: No such file or directory"), std::string::npos)
@@ -477,7 +480,7 @@ TEST_F(ReadFpl, FileThatIsNoPlanIsNotTaken) {
     files.push_back(env.path("").string());
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
-        result = read_fpl_file(f, false, false, nl, ios);
+        result = read_fpl_file_to_records(f, false, false, nl, ios);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(ios, ios_fpl_not_open);
     }
@@ -543,20 +546,26 @@ TEST_F(ReadFpl, AirspaceOfTheLandscape) {
     EXPECT_EQ(env.dialogs(), before);
 }
 
-TEST_F(ReadFpl, InstallFolderHookIsAskedForGenerationThreePlans) {
-    static int calls = 0;
-    calls = 0;
-    CondorInstDirFn prev = set_condor_inst_dir_hook([](int32_t nc, std::string& path, bool silent) -> int32_t {
-        ++calls;
-        EXPECT_EQ(nc, -3);
-        EXPECT_TRUE(silent);
-        path = "/nowhere/Condor3";
-        return 3;
-    });
-    read_text(plan({"[Version]", "Condor version=3100", "[Task]", "Landscape=AA3"}));
-    set_condor_inst_dir_hook(prev);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(inst00.instpath3, "/nowhere/Condor3");
+// The simulator's folder is the one the caller passes: the recorded install folder is neither read
+// nor written.
+TEST_F(ReadFpl, SimulatorFolderIsTheOnePassedIn) {
+    for (const char* inst : {"given", "recorded"}) {
+        std::filesystem::create_directories(env.path(inst) / "Landscapes" / "AA3");
+        write_file(env.path(inst) / "Landscapes" / "AA3" / "AA3.air",
+                   std::string(inst) == "given" ? "AC D\nAC C\n" : "AC D\nAC C\nAC R\nAC Q\nAC P\n");
+    }
+    inst00.instpath3 = env.path("recorded").string();
+    TextUnit unit;
+    unit.open_text(plan({"[Version]", "Condor version=3100", "[Task]", "Landscape=AA3"}), "given.fpl");
+    FplReadOptions o;
+    o.condor3_folder = env.path("given").string();
+    const FplRead r = read_fpl(unit, o);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.plan.f0.nb_as_zones, 2);
+    EXPECT_EQ(inst00.instpath3, env.path("recorded").string());
+    // No folder given: no landscape airspace file is found.
+    unit.open_text(plan({"[Version]", "Condor version=3100", "[Task]", "Landscape=AA3"}), "none.fpl");
+    EXPECT_EQ(read_fpl(unit, FplReadOptions{}).plan.f0.nb_as_zones, 0);
 }
 
 // ---- The public sample plans --------------------------------------------------------------------------
@@ -582,7 +591,7 @@ class RealPlans : public ReadFpl, public ::testing::WithParamInterface<RealPlan>
 TEST_P(RealPlans, Read) {
     RG_REQUIRE_DATA();
     const RealPlan& c = GetParam();
-    result = read_fpl_file(data_file(std::string("fpl/") + c.file).string(), false, false, nl, ios);
+    result = read_fpl_file_to_records(data_file(std::string("fpl/") + c.file).string(), false, false, nl, ios);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(rd_fpl_0.fpl_vers, c.fpl_vers);
     EXPECT_EQ(rd_fpl_2.landscape, c.landscape);
@@ -622,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReadFpl, RealPlanDetails) {
     RG_REQUIRE_DATA();
-    read_fpl_file(data_file("fpl/local_Slovenia3_winch_8tp.fpl").string(), false, false, nl, ios);
+    read_fpl_file_to_records(data_file("fpl/local_Slovenia3_winch_8tp.fpl").string(), false, false, nl, ios);
     EXPECT_FLOAT_EQ(rd_fpl_1.pzp(1, 0, 0), 304102.09375f);
     EXPECT_FLOAT_EQ(rd_fpl_1.pzp(2, 3, 2), 251856.0f);
     EXPECT_FLOAT_EQ(rd_fpl_1.pza(2, 1), 10000.0f);

@@ -14,6 +14,7 @@
 #include "foundation/numtext.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/read_fpl.hpp"
+#include "fixtures/reader_values.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
     static std::string text(bool qigc, int32_t* iost = nullptr, std::string_view landscape = "AA3") {
         std::ostringstream os;
         int32_t st = 0;
-        write_fpl_V3(os, iost ? *iost : st, qigc, landscape);
+        write_fpl_V3(os, iost ? *iost : st, qigc, plan_in_records(), landscape);
         return os.str();
     }
     static std::vector<std::string> lines(bool qigc) {
@@ -345,21 +346,21 @@ TEST_F(WriteFplV3, WriteFailureIsReported) {
     {
         std::ostringstream os;
         int32_t iost = 0;
-        write_fpl_V3(os, iost, true, "AA3");
+        write_fpl_V3(os, iost, true, plan_in_records(), "AA3");
         EXPECT_EQ(iost, 0);
     }
     {
         // Entry value kept when larger.
         std::ostringstream os;
         int32_t iost = 7;
-        write_fpl_V3(os, iost, true, "AA3");
+        write_fpl_V3(os, iost, true, plan_in_records(), "AA3");
         EXPECT_EQ(iost, 7);
     }
     {
         std::ostringstream os;
         os.setstate(std::ios::badbit);
         int32_t iost = 0;
-        write_fpl_V3(os, iost, true, "AA3");
+        write_fpl_V3(os, iost, true, plan_in_records(), "AA3");
         EXPECT_GT(iost, 0);
     }
 }
@@ -418,13 +419,13 @@ protected:
     static void write_and_read(bool qigc) {
         std::ostringstream os;
         int32_t iost = 0;
-        write_fpl_V3(os, iost, qigc, rd_fpl_2.landscape);
+        write_fpl_V3(os, iost, qigc, plan_in_records(), rd_fpl_2.landscape);
         ASSERT_EQ(iost, 0);
         fresh();
         TextUnit unit;
         unit.open_text(os.str(), "written.fpl");
         int32_t nl = 0, ios = 0;
-        ASSERT_EQ(read_fpl(unit, false, false, nl, ios, true), 1);
+        ASSERT_EQ(rg_test::read_fpl_to_records(unit, false, false, nl, ios, true), 1);
         EXPECT_EQ(ios, -1);  // the whole text read, to its end
     }
     static std::string joined(const std::vector<std::string>& v) {
@@ -442,7 +443,7 @@ TEST_F(FplRoundTrip, RealGenerationThreePlansKeepEveryValue) {
         for (bool qigc : {true, false}) {
             fresh();
             int32_t nl = 0, ios = 0;
-            ASSERT_EQ(read_fpl_file(rg_test::data_file(std::string("fpl/") + name).string(), false, false, nl, ios), 1)
+            ASSERT_EQ(rg_test::read_fpl_file_to_records(rg_test::data_file(std::string("fpl/") + name).string(), false, false, nl, ios), 1)
                 << name;
             ASSERT_EQ(rd_fpl_0.fpl_vers, 3) << name;
             ASSERT_GT(rd_fpl_0.nb_wp, 0) << name;
@@ -459,7 +460,7 @@ TEST_F(FplRoundTrip, SampleValuesOfTheRealPlans) {
     RG_REQUIRE_DATA();
     fresh();
     int32_t nl = 0, ios = 0;
-    ASSERT_EQ(read_fpl_file(rg_test::data_file("fpl/local_Slovenia3_winch_8tp.fpl").string(), false, false, nl, ios), 1);
+    ASSERT_EQ(rg_test::read_fpl_file_to_records(rg_test::data_file("fpl/local_Slovenia3_winch_8tp.fpl").string(), false, false, nl, ios), 1);
     const int32_t disabled_before = rd_fpl_0.last_dis_as;
     const float delay = rd_fpl_6.racestartdelay;
     const int32_t wz = rd_fpl_wz2.wzcount;
@@ -467,7 +468,7 @@ TEST_F(FplRoundTrip, SampleValuesOfTheRealPlans) {
     ASSERT_EQ(wz, 3);
     std::ostringstream os;
     int32_t iost = 0;
-    write_fpl_V3(os, iost, true, rd_fpl_2.landscape);
+    write_fpl_V3(os, iost, true, plan_in_records(), rd_fpl_2.landscape);
     const std::string text = os.str();
     // The long list is one line, without trailing comma, and the weather zones have their outlines.
     const std::size_t p = text.find("LCONFPLDisabledAirspaces=");
@@ -487,7 +488,7 @@ TEST_F(FplRoundTrip, AGenerationOnePlanKeepsWhatTheVersionThreeFormCarries) {
     RG_REQUIRE_DATA();
     fresh();
     int32_t nl = 0, ios = 0;
-    ASSERT_EQ(read_fpl_file(rg_test::data_file("fpl/default.fpl").string(), false, false, nl, ios), 1);
+    ASSERT_EQ(rg_test::read_fpl_file_to_records(rg_test::data_file("fpl/default.fpl").string(), false, false, nl, ios), 1);
     ASSERT_EQ(rd_fpl_0.fpl_vers, 1);
     const rg_test::PlanSnapshot before = rg_test::PlanSnapshot::take();
     write_and_read(true);
@@ -522,7 +523,7 @@ TEST_F(FplRoundTrip, WindowAzimuthComesBackInDegrees) {
                    "TPAzimuth0=0\nTPAzimuth1=1.5707963\nTPAzimuth2=-2.3561945\n",
                    "azimuth.fpl");
     int32_t nl = 0, ios = 0;
-    ASSERT_EQ(read_fpl(unit, false, false, nl, ios, true), 1);
+    ASSERT_EQ(rg_test::read_fpl_to_records(unit, false, false, nl, ios, true), 1);
     ASSERT_EQ(rd_fpl_1.tpazi(1), 90.0f);
     ASSERT_EQ(rd_fpl_1.tpazi(2), -135.0f);
     write_and_read(true);
@@ -542,9 +543,11 @@ TEST_F(FplRoundTrip, WindowAzimuthComesBackInDegrees) {
 
 TEST_F(FplRoundTrip, EveryMemberTheFormCarries) {
     fresh();
-    init_read_fpl();
+    FlightPlan set_up;
+    init_read_fpl(set_up);
+    init_wp(set_up);
+    put_plan_in_records(set_up);
     init_glider();
-    init_wp();
     // Values as a plan read leaves them: whole numbers where the reader rounds, kelvin from Celsius.
     rd_fpl_0.fpl_vers = 3;
     rd_fpl_0.nb_wp = 4;
@@ -667,7 +670,9 @@ TEST_F(FplRoundTrip, EveryMemberTheFormCarries) {
     // What the reader derives.
     rd_fpl_4.pressure = 101325.0f;
     rd_fpl_4.jdate = 2460311;
-    compute_dist();
+    FlightPlan with_distances = plan_in_records();
+    compute_dist(with_distances);
+    put_plan_in_records(with_distances);
     const rg_test::PlanSnapshot before = rg_test::PlanSnapshot::take();
     for (bool qigc : {true, false}) {
         write_and_read(qigc);

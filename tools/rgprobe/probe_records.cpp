@@ -35,49 +35,50 @@ void out(const std::string& name, const T& v) {
 
 void start() { probe_reader_start(); }
 
-void task_points(int32_t count) {
+void task_points(const FlightPlan& plan, int32_t count) {
     for (int32_t n = 0; n < std::min(count, maxtp + 1); ++n) {
         const std::string p = "tp" + std::to_string(n) + ".";
-        out(p + "name", rd_fpl_2.tpnam(n));
-        out(p + "x", rd_fpl_1.tpx(n));
-        out(p + "y", rd_fpl_1.tpy(n));
-        out(p + "z", rd_fpl_1.tpz(n));
-        out(p + "sector", rd_fpl_1.tpsec(n));
-        out(p + "radius", rd_fpl_1.tprad(n));
-        out(p + "angle", rd_fpl_1.tpang(n));
+        out(p + "name", plan.f2.tpnam(n));
+        out(p + "x", plan.f1.tpx(n));
+        out(p + "y", plan.f1.tpy(n));
+        out(p + "z", plan.f1.tpz(n));
+        out(p + "sector", plan.f1.tpsec(n));
+        out(p + "radius", plan.f1.tprad(n));
+        out(p + "angle", plan.f1.tpang(n));
     }
 }
 
-void plan_summary() {
-    out("fpl_vers", rd_fpl_0.fpl_vers);
-    out("landscape", rd_fpl_2.landscape);
-    out("nb_wp", rd_fpl_0.nb_wp);
-    task_points(rd_fpl_0.nb_wp);
-    out("dist_tot", rd_fpl_4.dist_tot);
-    out("nb_pz", rd_fpl_0.nb_pz);
-    out("wzcount", rd_fpl_wz2.wzcount);
-    for (int32_t z = 0; z < std::min(rd_fpl_wz2.wzcount, maxwz + 1); ++z) {
+// The plan a reader gave back.
+void plan_summary(const FlightPlan& plan) {
+    out("fpl_vers", plan.f0.fpl_vers);
+    out("landscape", plan.f2.landscape);
+    out("nb_wp", plan.f0.nb_wp);
+    task_points(plan, plan.f0.nb_wp);
+    out("dist_tot", plan.f4.dist_tot);
+    out("nb_pz", plan.f0.nb_pz);
+    out("wzcount", plan.w2.wzcount);
+    for (int32_t z = 0; z < std::min(plan.w2.wzcount, maxwz + 1); ++z) {
         const std::string p = "wz" + std::to_string(z) + ".";
-        out(p + "name", rd_fpl_2.wznam(z));
-        out(p + "points", rd_fpl_wz2.pointcount(z));
-        out(p + "winddir", rd_fpl_wz1.winddir(z));
-        out(p + "windspeed", rd_fpl_wz1.windspeed(z));
-        out(p + "thermalstemp", rd_fpl_wz1.thermalstemp(z));
+        out(p + "name", plan.f2.wznam(z));
+        out(p + "points", plan.w2.pointcount(z));
+        out(p + "winddir", plan.w1.winddir(z));
+        out(p + "windspeed", plan.w1.windspeed(z));
+        out(p + "thermalstemp", plan.w1.thermalstemp(z));
     }
     int32_t disabled = 0;
-    for (int i = 0; i <= cmaxdisabledairspaceblockscount; ++i) disabled += rd_fpl_5.qas_disa(i) ? 1 : 0;
+    for (int i = 0; i <= cmaxdisabledairspaceblockscount; ++i) disabled += plan.f5.qas_disa(i) ? 1 : 0;
     out("disabled_airspaces", disabled);
-    out("last_dis_as", rd_fpl_0.last_dis_as);
-    out("pressure", rd_fpl_4.pressure);
+    out("last_dis_as", plan.f0.last_dis_as);
+    out("pressure", plan.f4.pressure);
     out("glider", ggg001.glider);
     out("glclass", ggg001.glclass);
     out("wmass", gggmas.wmass);
     out("fmass", gggmas.fmass);
-    out("taskdate", rd_fpl_6.taskdate);
-    out("jdate", rd_fpl_4.jdate);
-    out("starttime", rd_fpl_6.starttime);
-    out("aat", rd_fpl_6.qaat);
-    out("nb_fpldesc", rd_fpl_0.nb_fpldesc);
+    out("taskdate", plan.f6.taskdate);
+    out("jdate", plan.f4.jdate);
+    out("starttime", plan.f6.starttime);
+    out("aat", plan.f6.qaat);
+    out("nb_fpldesc", plan.f0.nb_fpldesc);
 }
 
 // ftr FILE: the track read in the loader's order.
@@ -86,11 +87,11 @@ int p_ftr(const ProbeArgs& a) {
     start();
     int32_t npts = 0, nrec = 0;
     FArray<float, 2> pp5;
+    OpenFtrTrack ftr;
     quietly([&] {
-        OpenFtrTrack ftr;
         read_ftr_hdr(ftr, a[0], npts);
         if (npts > 0) {
-            FtrFixes read = rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(ftr, npts, false) : read_ftr_fixes(ftr, npts, false);
+            FtrFixes read = ftr.plan.f0.nvcnd() > 3039 ? read_ftr_fixes_304(ftr, npts, false) : read_ftr_fixes(ftr, npts, false);
             pp5 = std::move(read.pp5);
             nrec = read.nrec;
             read_ftr_trl(ftr);
@@ -100,11 +101,12 @@ int p_ftr(const ProbeArgs& a) {
     out("nrec", nrec);
     out("condor_version", inst00.condor_version);
     if (npts <= 0) return 1;
-    out("pilot", rd_ftr_c.pilot_name);
-    out("gliderid", rd_ftr_c.gliderid);
-    out("compid", rd_ftr_c.compid);
-    out("c_date", rd_ftr_c.c_date);
-    plan_summary();
+    const FtrTrackValues& v = ftr.values;
+    out("pilot", v.c.pilot_name);
+    out("gliderid", v.c.gliderid);
+    out("compid", v.c.compid);
+    out("c_date", v.c.c_date);
+    plan_summary(ftr.plan);
     if (nrec > 0) {
         for (int32_t i : {1, nrec}) {
             const std::string p = i == 1 ? "first." : "last.";
@@ -115,9 +117,9 @@ int p_ftr(const ProbeArgs& a) {
             out(p + "v", pp5(5, i));
         }
     }
-    out("trailer_bytes", rd_ftr_h.trl.size());
-    out("d_fl", rd_ftr_2.d_fl);
-    out("av_s", rd_ftr_2.av_s);
+    out("trailer_bytes", v.h.trl.size());
+    out("d_fl", v.s.d_fl);
+    out("av_s", v.s.av_s);
     return 0;
 }
 RG_PROBE("ftr", "ftr FILE", p_ftr);
@@ -140,11 +142,11 @@ int p_igc(const ProbeArgs& a) {
     out("cn", read.found.cn);
     out("fldate", read.found.fldate);
     out("condor_version", inst00.condor_version);
-    out("nb_igcwp", rdigc001.nb_igcwp);
-    for (int32_t n = 0; n < rdigc001.nb_igcwp; ++n) {
+    out("nb_igcwp", read.declared.nb_igcwp);
+    for (int32_t n = 0; n < read.declared.nb_igcwp; ++n) {
         const std::string p = "wp" + std::to_string(n) + ".";
-        out(p + "lat", rdigc001.wp_pp(1, n));
-        out(p + "lon", rdigc001.wp_pp(2, n));
+        out(p + "lat", read.declared.wp_pp(1, n));
+        out(p + "lon", read.declared.wp_pp(2, n));
     }
     int32_t engine = 0;
     const FArray<float, 2>& ppp = read.fixes;
@@ -164,7 +166,7 @@ int p_igc(const ProbeArgs& a) {
         out("off_line", std::to_string(r.after_fix) + " " + std::to_string(r.fixes) + " " + std::to_string(nint(r.span)) +
                             " " + std::to_string(nint(r.jump)) + " " + std::to_string(r.line) + (r.restart ? " restart" : ""));
     for (const std::string& w : read.warnings) out("warning", w);
-    plan_summary();
+    plan_summary(read.plan);
     return 0;
 }
 RG_PROBE("igc", "igc FILE [GPS]", p_igc);
@@ -173,13 +175,13 @@ RG_PROBE("igc", "igc FILE [GPS]", p_igc);
 int p_fpl(const ProbeArgs& a) {
     if (a.size() != 1) return probe_usage("fpl FILE");
     start();
-    int32_t nl = 0, ios = 0, result = 0;
-    quietly([&] { result = read_fpl_file(a[0], false, false, nl, ios); });
-    out("result", result);
-    out("nl", nl);
-    out("ios", ios);
-    plan_summary();
-    return result == 1 ? 0 : 1;
+    FplRead read;
+    quietly([&] { read = read_fpl_file(a[0], FplReadOptions{}); });
+    out("result", read.result);
+    out("nl", read.nl);
+    out("ios", read.ios);
+    plan_summary(read.plan);
+    return read.result == 1 ? 0 : 1;
 }
 RG_PROBE("fpl", "fpl FILE", p_fpl);
 

@@ -115,14 +115,14 @@ int p_sectors(const ProbeArgs& a) {
     int32_t r = 0;
     {
         TraceToStderr quiet;
-        int32_t nl = 0, ios = 0;
-        r = read_fpl_file(a[0], false, false, nl, ios);
-        if (ios == ios_fpl_not_open) r = 0;
+        const FplRead read = read_fpl_file(a[0], FplReadOptions{});
+        r = read.ios == ios_fpl_not_open ? 0 : read.result;
         trn001.x_scn_mx = extent;
-        // What the flight loader sets before the first check.
-        for (int32_t n = 0; n < std::min(rd_fpl_0.nb_wp, maxtp + 1); ++n) {
-            rdigc001.wp_pp(2, n) = rd_fpl_1.tpy(n);
-            rdigc001.wp_pp(3, n) = rd_fpl_1.tpz(n);
+        // What the map window holds before the first check: the plan, the task points in the frame.
+        put_plan_in_records(read.plan);
+        for (int32_t n = 0; n < std::min(read.plan.f0.nb_wp, maxtp + 1); ++n) {
+            rdigc001.wp_pp(2, n) = read.plan.f1.tpy(n);
+            rdigc001.wp_pp(3, n) = read.plan.f1.tpz(n);
         }
         if (r == 1) def_wp_n();
     }

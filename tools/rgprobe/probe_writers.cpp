@@ -57,11 +57,12 @@ int p_write_fpl(const ProbeArgs& a) {
         return probe_usage(kFplUsage);
     start();
     const bool qigc = a.size() == 3 && a[2] == "igc";
-    int32_t nl = 0, ios = 0, result = 0, iost = 0;
+    int32_t result = 0, iost = 0;
     std::ostringstream os;
     quietly([&] {
-        result = read_fpl_file(a[0], false, false, nl, ios);
-        if (result == 1) write_fpl_V3(os, iost, qigc, rd_fpl_2.landscape);
+        const FplRead read = read_fpl_file(a[0], FplReadOptions{});
+        result = read.result;
+        if (result == 1) write_fpl_V3(os, iost, qigc, read.plan, read.plan.f2.landscape);
     });
     std::printf("read=%d\n", result);
     if (result != 1) return 1;
@@ -115,12 +116,14 @@ int p_write_igc(const ProbeArgs& a) {
             OpenFtrTrack track;
             read_ftr_hdr(track, in, npts);
             if (npts > 0) {
-                FtrFixes read =
-                    rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(track, npts, false) : read_ftr_fixes(track, npts, false);
+                FtrFixes read = track.plan.f0.nvcnd() > 3039 ? read_ftr_fixes_304(track, npts, false)
+                                                             : read_ftr_fixes(track, npts, false);
                 pp5 = std::move(read.pp5);
                 nrec = read.nrec;
                 read_ftr_trl(track);
             }
+            probe_flight().plan = std::move(track.plan);
+            probe_flight().track = std::move(track.values);
         });
         if (nrec <= 0 || !pp.allocate({0, 4}, {1, nrec})) {
             std::printf("nrec=%d\n", nrec);
@@ -128,7 +131,7 @@ int p_write_igc(const ProbeArgs& a) {
         }
         for (int32_t i = 1; i <= nrec; ++i)
             for (int32_t r = 0; r <= 4; ++r) pp(r, i) = pp5(r + 1, i);
-        rd_ftr_2.start_rec = pp(0, 1) / 3600.0f;
+        probe_flight().track.s.start_rec = pp(0, 1) / 3600.0f;
     } else {
         std::ifstream f(in, std::ios::binary | std::ios::ate);
         const long size = f ? static_cast<long>(f.tellg()) : 0;
@@ -139,6 +142,7 @@ int p_write_igc(const ProbeArgs& a) {
         nrec = read.nrec;
         probe_flight().nhdr = read.nhdr;
         probe_flight().igc_hdr = std::move(read.hdr);
+        probe_flight().plan = std::move(read.plan);
         if (nrec <= 0) {
             std::printf("nrec=%d\n", nrec);
             return 1;
@@ -156,10 +160,11 @@ int p_write_igc(const ProbeArgs& a) {
     }
     probe_flight().ntot = nrec;
     int32_t written = 0;
-    quietly([&] { written = write_igc(a[1], pp, 4, nrec, probe_flight().nhdr, probe_flight().igc_hdr, projection_in_force()); });
+    const LoadedFlight& f = probe_flight();
+    quietly([&] { written = write_igc(a[1], pp, 4, nrec, f.nhdr, f.igc_hdr, f.plan, f.track, projection_in_force()); });
     std::printf("nrec=%d\n", nrec);
-    std::printf("nhdr=%d\n", probe_flight().nhdr);
-    std::printf("nvcnd=%d\n", rd_fpl_0.nvcnd());
+    std::printf("nhdr=%d\n", f.nhdr);
+    std::printf("nvcnd=%d\n", f.plan.f0.nvcnd());
     std::printf("written=%d\n", written);
     if (written != 1) return 1;
     std::printf("b_records=%d\n", count_lines(a[1], 'B'));
