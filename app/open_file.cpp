@@ -695,7 +695,7 @@ void note_checked_terrain(LoadResult& r, LoadMemory& kept) {
     if (r.status != LoadStatus::checked) return;
     // The terrain it was checked over when it differs from the one of the flight checked before (the
     // answer is whole; the note names that one too, so that the flights before are known by it).
-    if (!kept.terrain.empty() && r.terrain != kept.terrain)
+    if (!kept.terrain.empty() && !same_path(r.terrain, kept.terrain))
         r.warnings.push_back(qfr() ? "contrôlé sur le terrain " + r.terrain + ", le vol contrôlé avant sur " + kept.terrain
                                    : "checked over the terrain " + r.terrain + ", the flight checked before over " +
                                          kept.terrain);

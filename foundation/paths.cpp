@@ -135,6 +135,35 @@ void updir(std::string_view path, std::string& n1) {
     n1 = k == 0 ? p : p.substr(0, k);
 }
 
+namespace {
+
+// A path of the program (UTF-8) as the library's: on Windows a narrow text would be read in the ANSI
+// code page.
+fs::path as_fs_path(std::string_view p) {
+#ifdef _WIN32
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(p.data()), p.size()));
+#else
+    return fs::path(p);
+#endif
+}
+
+}  // namespace
+
+bool same_path(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    const fs::path pa = as_fs_path(a), pb = as_fs_path(b);
+    if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
+        const bool eq = fs::equivalent(pa, pb, ec);
+        if (!ec) return eq;
+    }
+    const fs::path na = fs::absolute(pa, ec).lexically_normal();
+    if (ec) return false;
+    const fs::path nb = fs::absolute(pb, ec).lexically_normal();
+    if (ec) return false;
+    return na == nb;
+}
+
 void get_inst_path(std::string& instpath) {
     std::string exe;
     if (GetExePath(exe, kExePathRoom) >= 1) {

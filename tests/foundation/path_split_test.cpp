@@ -5,12 +5,14 @@
 #include "foundation/platform/path_separators.hpp"
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/paths.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -169,4 +171,39 @@ TEST(PathSplit, TheProgramFolderEndsWithASeparator) {
     ASSERT_FALSE(inst.empty());
     EXPECT_TRUE(ends_with_separator(inst)) << inst;
     EXPECT_NE(inst, "./") << "the executable's path was not cut at its folder";
+}
+
+TEST(PathSplit, SamePathComparesPathsNotTexts) {
+    rg_test::TempDir dir;
+    const std::string root = dir.path().string();
+    std::filesystem::create_directories(dir / "Landscapes" / "RGDemo");
+    rg_test::write_file(dir / "Landscapes" / "RGDemo" / "RGDemo.trn", "trn");
+    rg_test::write_file(dir / "Landscapes" / "RGDemo" / "Other.trn", "trn");
+    struct Case {
+        std::string a, b;
+        bool posix, windows;
+    };
+    const std::string trn = root + "/Landscapes/RGDemo/RGDemo.trn";
+    const Case cases[] = {
+        {trn, trn, true, true},
+        {trn, root + "/Landscapes/RGDemo/Other.trn", false, false},
+        {trn, root + "/Landscapes/./RGDemo//RGDemo.trn", true, true},
+        {trn, root + "/Landscapes/RGDemo/../RGDemo/RGDemo.trn", true, true},
+        {trn, root + "/Landscapes\\RGDemo/RGDemo.trn", false, true},
+        {trn, root + "/Landscapes\\RGDemo\\RGDemo.trn", false, true},
+        {root + "/Landscapes/Missing/X.trn", root + "/Landscapes/Missing/./X.trn", true, true},
+        {root + "/Landscapes/Missing/X.trn", root + "/Landscapes\\Missing/X.trn", false, true},
+        {root + "/Landscapes/Missing/X.trn", root + "/Landscapes/Missing/Y.trn", false, false},
+        {trn, "", false, false},
+        {"", "", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_path(c.a, c.b), kWindows ? c.windows : c.posix) << c.a << " | " << c.b;
+        EXPECT_EQ(same_path(c.b, c.a), kWindows ? c.windows : c.posix) << c.b << " | " << c.a;
+    }
+    // A relative path and its absolute spelling.
+    rg_test::ScopedCwd cwd(dir / "Landscapes");
+    EXPECT_TRUE(same_path("RGDemo/RGDemo.trn", trn));
+    EXPECT_TRUE(same_path("RGDemo/Missing.trn", root + "/Landscapes/RGDemo/Missing.trn"));
+    EXPECT_FALSE(same_path("RGDemo/Missing.trn", root + "/RGDemo/Missing.trn"));
 }
