@@ -11,6 +11,8 @@
 #     (tools/windows_imports.sh);
 #  3. runs the demo's batch under Wine and compares its outputs with the Linux run's
 #     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
+#  4. makes the setup program, installs it silently into a fresh Wine prefix, runs the demo from the
+#     installed program and uninstalls it (tools/windows_install_test.sh).
 # Prints the time of each step and of the whole.
 #   tools/windows_ci.sh [build folder, default build-windows]
 set -euo pipefail
@@ -125,6 +127,11 @@ if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
 else
   echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"
 fi
+# The setup program under Wine: a silent install into a fresh prefix, the demo from the installed
+# program (its settings and log in %APPDATA%\Rangeguard), an uninstall that leaves nothing of ours
+# (tools/windows_install_test.sh).
+tools/windows_install_test.sh "$tree" || status=1
+step "the setup program under Wine"
 # The Wine server of the tree's prefix (started by the tests) is ended with the run.
 if [ -d "$tree/wine-prefix" ]; then
   WINEPREFIX=$(realpath "$tree/wine-prefix") /usr/lib/wine/wineserver64 -k 2>/dev/null || true
