@@ -11,6 +11,8 @@
 #     (tools/windows_imports.sh);
 #  3. runs the demo's batch under Wine and compares its outputs with the Linux run's
 #     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
+#     Then a flight named with non-ASCII characters, a hard link at the report's name and a read-only
+#     output folder, against the Linux run (tools/windows_names_test.sh);
 #  4. makes the setup program, installs it silently into a fresh Wine prefix, runs the demo from the
 #     installed program and uninstalls it (tools/windows_install_test.sh).
 # Prints the time of each step and of the whole.
@@ -124,6 +126,10 @@ if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
     status=1
   fi
   step "the demo under Wine"
+  # A flight named with non-ASCII characters, a hard link at the report's name and a read-only output
+  # folder, against the Linux run, in the demo's folders (tools/windows_names_test.sh).
+  tools/windows_names_test.sh "$linux_build" "$tree" || status=1
+  step "names and outputs under Wine"
 else
   echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"
 fi
