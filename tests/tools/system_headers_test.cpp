@@ -92,9 +92,15 @@ TEST(SystemHeaders, TheIncludesOfTheSystemAreRecognised) {
 TEST(SystemHeaders, OnlyThePlatformFolderIncludesTheSystemsHeaders) {
     std::vector<std::string> faults, moved;
     std::size_t seen = 0, in_platform = 0;
-    for (const auto& e : fs::recursive_directory_iterator(kTop)) {
+    for (auto it = fs::recursive_directory_iterator(kTop); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& e = *it;
         const std::string rel = fs::relative(e.path(), kTop).generic_string();
-        if (rel.rfind("build", 0) == 0 || rel.rfind(".git", 0) == 0 || rel.rfind("demo/", 0) == 0) continue;
+        // Not walked into: build trees hold Wine prefixes, whose drive Z: is the whole file system (a
+        // link Wine shows as a folder).
+        if (rel.rfind("build", 0) == 0 || rel.rfind(".git", 0) == 0 || rel == "demo") {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!e.is_regular_file()) continue;
         const auto ext = e.path().extension();
         if (ext != ".cpp" && ext != ".hpp" && ext != ".h") continue;
