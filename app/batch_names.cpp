@@ -39,10 +39,7 @@ std::string flight_as_loaded(const std::string& name) {
 }
 
 // The file name without its folder.
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of(kPathSeparators);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string base_name(const std::string& path) { return std::string(path_file_name(path)); }
 
 namespace {
 

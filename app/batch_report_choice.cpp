@@ -1,4 +1,5 @@
 #include "app/batch_report_choice.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,11 +93,7 @@ void note_named_inputs() {
 namespace {
 
 // The folder of a path ("." for a bare name).
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string folder_of(const std::string& path) { return std::string(path_parent(path)); }
 
 // Whether `path` is the file of identity (dev, ino) held at `held`. A file that does not exist yet
 // (an output the run is still to write) is the same when it would be made in the same folder under

@@ -4,6 +4,7 @@
 
 #include "app/startup.hpp"
 #include "foundation/platform/code_page.hpp"
+#include "foundation/platform/command_line.hpp"
 
 // FLTK keeps the fonts it opened through Xft/fontconfig for the life of the process; LeakSanitizer
 // (sanitizer builds) reports them at exit. They are the libraries' caches, not ours.
@@ -12,7 +13,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 int main(int argc, char** argv) {
     console_output_utf8();
     try {
-        return rangeguard_main(argc, argv);
+        ProgramArguments args = program_arguments(argc, argv);
+        return rangeguard_main(args.argc(), args.argv());
     } catch (const std::bad_alloc&) {
         // The memory ran out where no routine could go on without it: the status of a memory failure.
         std::fprintf(stderr, "Rangeguard: error: the memory ran out\n");

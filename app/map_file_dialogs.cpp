@@ -80,19 +80,7 @@ bool is_cup_file(const std::string& name) { return cup_file_problem(name, false)
 }  // namespace
 
 bool same_file_path(std::string_view chosen, std::string_view stored) {
-    const std::string a = trimmed(chosen), b = trimmed(stored);
-    if (a.empty() || b.empty()) return false;
-    std::error_code ec;
-    const fs::path pa(a), pb(b);
-    if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
-        const bool eq = fs::equivalent(pa, pb, ec);
-        if (!ec) return eq;
-    }
-    const fs::path na = fs::absolute(pa, ec).lexically_normal();
-    if (ec) return false;
-    const fs::path nb = fs::absolute(pb, ec).lexically_normal();
-    if (ec) return false;
-    return na == nb;
+    return same_path(trimmed(chosen), trimmed(stored));
 }
 
 int new_map(std::string_view terrain) {

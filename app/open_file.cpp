@@ -1,4 +1,5 @@
 #include "app/open_file.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -72,8 +73,7 @@ void set_landscapes_folder(int32_t generation) {
     const std::string& inst = generation == 2 ? inst00.instpath2 : inst00.instpath3;
     if (generation != 2 && generation != 3) return;
     if (!generation_installed(generation)) return;
-    std::string folder = trimmed(inst);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder(without_trailing_separators(trimmed(inst)));
     rguard01.lnd_path = linux_path(folder + "/Landscapes");
 }
 
@@ -82,8 +82,7 @@ void set_landscapes_folder(int32_t generation) {
 std::string landscape_file(const std::string& ext) {
     const std::string l = landscape_name();
     if (!safe_file_name(l)) return {};
-    std::string folder = trimmed(rguard01.lnd_path);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder(without_trailing_separators(trimmed(rguard01.lnd_path)));
     return find_path_nocase(folder + "/" + l + "/" + l + ext);
 }
 
@@ -628,10 +627,8 @@ std::string choose_flight_file(LoadMemory& kept) {
 }
 
 bool flight_file_kind(std::string& name, std::string& ext) {
-    const std::size_t slash = name.find_last_of('/');
-    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot < from) {
+    const std::size_t dot = path_extension_dot(name);
+    if (dot == std::string::npos) {
         name += ".ftr";
         ext = "ftr";
         return true;
@@ -700,7 +697,7 @@ void note_checked_terrain(LoadResult& r, LoadMemory& kept) {
     if (r.status != LoadStatus::checked) return;
     // The terrain it was checked over when it differs from the one of the flight checked before (the
     // answer is whole; the note names that one too, so that the flights before are known by it).
-    if (!kept.terrain.empty() && r.terrain != kept.terrain)
+    if (!kept.terrain.empty() && !same_path(r.terrain, kept.terrain))
         r.warnings.push_back(qfr() ? "contrôlé sur le terrain " + r.terrain + ", le vol contrôlé avant sur " + kept.terrain
                                    : "checked over the terrain " + r.terrain + ", the flight checked before over " +
                                          kept.terrain);

@@ -72,10 +72,7 @@ std::vector<std::string> flight_extensions() {
     return out;
 }
 
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of(kPathSeparators);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string name_of(const std::string& path) { return std::string(path_file_name(path)); }
 
 }  // namespace
 
@@ -83,9 +80,8 @@ namespace {
 
 // The base of a flight's output names and the flight file that keeps the plain ones.
 void base_of(const std::string& flight, OutputNames& n) {
-    const std::size_t slash = flight.find_last_of(kPathSeparators);
-    const std::size_t dot = flight.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    const std::size_t dot = path_extension_dot(flight);
+    if (dot == std::string::npos) {
         n.base = flight;
         return;
     }

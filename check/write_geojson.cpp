@@ -115,9 +115,8 @@ std::string geojson_name(const std::string& infile, const std::string& debug_lis
     const std::size_t p = dbg.rfind("_LOCAL");
     if (!dbg.empty() && p != std::string::npos) {
         const std::string base = dbg.substr(0, p);
-        const std::size_t slash = in.find_last_of(kPathSeparators);
-        const std::size_t dot = in.rfind('.');
-        const bool flights_own = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+        const std::size_t dot = path_extension_dot(in);
+        const bool flights_own = dot != std::string::npos &&
                                  in.compare(0, dot, base) == 0 && base.size() == dot;
         if (!flights_own) return base + ".geojson";
     }
@@ -201,7 +200,6 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
     const std::string text = "{\n\"type\": \"FeatureCollection\",\n\"features\": [\n" + w.features() + "]\n}\n";
 
     // The flight file lies in the folder of its GeoJSON file's first name.
-    const std::size_t slash = fnam.find_last_of(kPathSeparators);
-    const std::string infile = (slash == std::string::npos ? std::string() : fnam.substr(0, slash + 1)) + tnam;
+    const std::string infile = std::string(path_folder(fnam)) + tnam;
     return write_flight_output(FileUse::geojson, fnam, infile, ".geojson", text, french);
 }

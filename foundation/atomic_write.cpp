@@ -14,12 +14,7 @@ namespace {
 
 std::string err_text(int e) { return std::strerror(e); }
 
-std::string folder_of(const std::string& p) {
-    const std::size_t s = p.find_last_of(kPathSeparators);
-    if (s == std::string::npos) return ".";
-    if (s == 0) return p.substr(0, 1);
-    return p.substr(0, s);
-}
+std::string folder_of(const std::string& p) { return std::string(path_parent(p)); }
 
 // Follows symbolic links from `path` to the file they finally name (which need not exist). False
 // with errno set on a loop or an unreadable link.
@@ -121,10 +116,7 @@ int make_temporary(const std::string& dir, const std::string& name, std::string&
     return fd;
 }
 
-std::string name_in_folder(const std::string& path) {
-    const std::size_t s = path.find_last_of(kPathSeparators);
-    return s == std::string::npos ? path : path.substr(s + 1);
-}
+std::string name_in_folder(const std::string& path) { return std::string(path_file_name(path)); }
 
 // The start of the regular file at `path` (at most max bytes), never through a link, never waiting.
 std::string head_of(const std::string& path, std::size_t max) {
@@ -215,8 +207,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     }
 
     const std::string dir = folder_of(path);
-    const std::size_t s = path.find_last_of(kPathSeparators);
-    const std::string name = s == std::string::npos ? path : path.substr(s + 1);
+    const std::string name(path_file_name(path));
     const TerminationHeld deferred;  // until the temporary file is renamed or removed
     std::string tmpname;
     const int fd = make_temporary(dir, name, tmpname);
@@ -302,8 +293,7 @@ BackupWrite write_backup(const std::string& path, std::string_view bytes, FileUs
 }
 
 std::string numbered_output_name(const std::string& path, int n) {
-    const std::size_t slash = path.find_last_of(kPathSeparators);
-    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t from = path_folder_length(path);
     const std::size_t dot = path.find_last_of('.');
     const std::string num = "_" + std::to_string(n);
     if (dot == std::string::npos || dot <= from) return path + num;

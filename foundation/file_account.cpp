@@ -1,4 +1,6 @@
 #include "foundation/file_account.hpp"
+#include "foundation/platform/path_separators.hpp"
+#include "foundation/platform/files.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -69,12 +71,11 @@ struct Account {
 Account the_account;
 
 std::string absolute(const std::string& path) {
-    if (path.empty() || path.front() == '/') return path;
+    if (path.empty() || is_absolute_path(path)) return path;
     std::error_code ec;
-    std::string cwd = std::filesystem::current_path(ec).string();
+    const std::string cwd = std::filesystem::current_path(ec).string();
     if (ec) return path;
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
-    return cwd + path;
+    return with_trailing_separator(cwd) + path;
 }
 
 // The note still holds: its path leads to its file.
@@ -148,7 +149,7 @@ void account_note(FileId id, const std::string& path, FileUse use, std::string_v
     h.note.path = path;
     h.note.flight = std::string(flight);
     h.note.id = id;
-    if (path.empty() || path.front() != '/') h.abs = absolute(path);
+    if (path.empty() || !is_absolute_path(path)) h.abs = absolute(path);
     the_account.held.push_back(std::move(h));
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/platform/files.hpp"
+#include "foundation/platform/path_separators.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/platform/registry.hpp"
 #include "foundation/text.hpp"
@@ -63,9 +64,7 @@ std::optional<std::string> find_entry(const std::string& dir, const std::string&
 }
 
 std::string join(const std::string& base, const std::string& name) {
-    if (base.empty()) return name;
-    if (base.back() == '/') return base + name;
-    return base + "/" + name;
+    return with_trailing_separator(base) + name;
 }
 
 // The folder a drive letter stands for in the Wine prefix.
@@ -92,8 +91,7 @@ std::string escape_for_box(std::string_view s) { return slash_safe(s); }
 std::string share_folder_of(const std::string& inst) {
     if (inst.empty()) return {};
     std::string folder = (fs::path(inst) / ".." / "share" / "rangeguard").lexically_normal().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
+    return folder.empty() ? std::string("/") : with_trailing_separator(folder);
 }
 
 }  // namespace
@@ -112,20 +110,18 @@ void extract_path_name(std::string_view path, std::string& p1, std::string& n1) 
         n1.clear();
         return;
     }
-    const std::size_t k = p.rfind('/');
-    if (k == std::string::npos) {
+    const PathParts parts = split_path(p);
+    if (parts.folder.empty()) {
         p1 = "./";
         n1 = p;
         return;
     }
-    p1 = p.substr(0, k + 1);
-    n1 = p.substr(k + 1);
+    p1 = parts.folder;
+    n1 = parts.name;
 }
 
 void extract_name(std::string_view path, std::string& n1) {
-    const std::string p = trimmed(path);
-    const std::size_t k = p.rfind('/');
-    n1 = k == std::string::npos ? p : p.substr(k + 1);
+    n1 = path_file_name(trimmed(path));
 }
 
 void updir(std::string_view path, std::string& n1) {
@@ -134,9 +130,38 @@ void updir(std::string_view path, std::string& n1) {
     n1.clear();
     if (n < 2) return;
     // Look from position n - 1 (1-based) down to 1: a separator at position n itself is skipped.
-    const std::size_t k = p.rfind('/', n - 2);
+    const std::size_t k = std::string_view(p).substr(0, n - 1).find_last_of(kPathSeparators);
     if (k == std::string::npos) return;
     n1 = k == 0 ? p : p.substr(0, k);
+}
+
+namespace {
+
+// A path of the program (UTF-8) as the library's: on Windows a narrow text would be read in the ANSI
+// code page.
+fs::path as_fs_path(std::string_view p) {
+#ifdef _WIN32
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(p.data()), p.size()));
+#else
+    return fs::path(p);
+#endif
+}
+
+}  // namespace
+
+bool same_path(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    const fs::path pa = as_fs_path(a), pb = as_fs_path(b);
+    if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
+        const bool eq = fs::equivalent(pa, pb, ec);
+        if (!ec) return eq;
+    }
+    const fs::path na = fs::absolute(pa, ec).lexically_normal();
+    if (ec) return false;
+    const fs::path nb = fs::absolute(pb, ec).lexically_normal();
+    if (ec) return false;
+    return na == nb;
 }
 
 void get_inst_path(std::string& instpath) {
@@ -218,8 +243,7 @@ int32_t delete_file(std::string_view fnam) {
 
 int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit) {
     const std::string dir = trimmed(folder);
-    const std::string file =
-        (dir.empty() || dir.back() == '/' ? dir : dir + "/") + "tmp_TMP_tmp_TMP_tmp_TMP_tmp_TMP_tmp.txt";
+    const std::string file = with_trailing_separator(dir) + "tmp_TMP_tmp_TMP_tmp_TMP_tmp_TMP_tmp.txt";
     int open_status = 0, write_status = 0, del_status = 0;
     std::string why;
     const int fd = open_output(file, StreamStart::fresh, WriteAs{}, open_status, why);
@@ -262,7 +286,7 @@ CopyKind copy_kind(std::string_view folder) {
     std::string inst(folder);
     if (inst.empty()) return CopyKind::portable;
     if (!folder_writable(inst)) return CopyKind::installed;
-    while (inst.size() > 1 && inst.back() == '/') inst.pop_back();
+    inst = without_trailing_separators(inst);
     const fs::path bin = fs::path(inst).lexically_normal();
     std::error_code ec;
     if (bin.filename() == "bin" && fs::is_directory(bin.parent_path() / "share" / "rangeguard", ec))
@@ -305,8 +329,7 @@ std::string installed_data_folder() { return share_folder_of(cmndta000.app_path)
 std::string program_data_file(std::string_view name) { return program_data_file(cmndta000.app_path, name); }
 
 std::string program_data_file(std::string_view folder, std::string_view name) {
-    std::string inst(folder);
-    if (!inst.empty() && inst.back() != '/') inst += '/';
+    const std::string inst = with_trailing_separator(std::string(folder));
     const std::string beside = inst + std::string(name);
     if (inst.empty() || present(beside)) return beside;
     const std::string installed = share_folder_of(inst) + std::string(name);

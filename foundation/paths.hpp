@@ -17,6 +17,11 @@ inline constexpr std::string_view kInstPrefix = "%INST%\\";
 void extract_path_name(std::string_view path, std::string& p1, std::string& n1);
 // The text after the last '/' (the whole path when it has none).
 void extract_name(std::string_view path, std::string& n1);
+// True when the two paths name the same file or folder: the same one when both exist, else the same
+// path once both are made absolute and normal (".", ".." and repeated separators gone; on Windows either
+// slash). Paths are compared as paths, never as texts: "C:\Condor2/Landscapes\X" and
+// "C:\Condor2\Landscapes/X" are one on Windows. A blank path is no file.
+bool same_path(std::string_view a, std::string_view b);
 // The parent folder of path without its trailing '/' (a trailing '/' of path itself is skipped):
 // "/a/b/" and "/a/b" give "/a"; a path whose only '/' comes first is given back whole; none: blank.
 void updir(std::string_view path, std::string& n1);

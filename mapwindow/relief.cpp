@@ -1,4 +1,5 @@
 #include "mapwindow/relief.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -306,8 +307,7 @@ int load_map(MapWindow& w, const std::string& ThisMap) {
 
 void get_Condor_map(MapWindow& w) {
     if (w.store.DEM) return;
-    std::string start = w.store.TrnPath;
-    if (!start.empty() && start.back() != '/') start += '/';
+    const std::string start = with_trailing_separator(w.store.TrnPath);
     auto pick = tinyfd_openFileDialog(
         w.settings.LangFR ? "Rangeguard : Changer la carte courante" : "Rangeguard: Change current map", start,
         {"*.bmp"}, "", false);

@@ -1,4 +1,5 @@
 #include "records/write_igc.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +166,7 @@ std::string mod_igc_name(std::string_view infile, std::string_view cext, bool qs
     std::string base = trimmed(infile);
     const std::string ext = "." + trimmed(cext);
     if (ext.size() > 1 && base.size() > ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0) {
-        const std::size_t name_start = base.find_last_of('/') == std::string::npos ? 0 : base.find_last_of('/') + 1;
+        const std::size_t name_start = path_folder_length(base);
         // Only the file's own name loses its extension.
         if (base.size() - ext.size() >= name_start) base.resize(base.size() - ext.size());
     }

@@ -1,4 +1,5 @@
 #include "settings/condor_inst.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -122,8 +123,7 @@ int32_t get_condor_user_path(const std::string&, bool, bool qpilot, bool, std::s
             folder = linux_path(docs);
         }
     } else {
-        folder = linux_path(docs + "\\" + cndr_doc + "\\");
-        if (!folder.empty() && folder.back() != '/') folder += '/';
+        folder = with_trailing_separator(linux_path(docs + "\\" + cndr_doc + "\\"));
     }
     if (folder.size() > 256) folder.resize(256);
     condoruserpath = folder;

@@ -1,4 +1,5 @@
 #include "settings/get_new_vers.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -42,10 +43,8 @@ int number_of(const std::string& listed, const std::string& stem, const std::str
 int32_t get_new_vers(std::string& fnam) {
     const std::string name = trimmed(fnam);
     // Only the file name part carries the extension: a "." in a folder name does not count.
-    const std::size_t sep = name.find_last_of("/\\");
-    const std::size_t name_start = sep == std::string::npos ? 0 : sep + 1;
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot < name_start) dot = std::string::npos;
+    const std::size_t name_start = path_folder_length(name);
+    const std::size_t dot = path_extension_dot(name);
     const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot).substr(0, 20);
     const std::string folder = name.substr(0, name_start);

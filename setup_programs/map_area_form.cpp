@@ -1,4 +1,5 @@
 #include "setup_programs/map_area_form.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -187,9 +188,7 @@ bool make_terrain_folder(const MapArea& a) {
 std::string kept_map_area_file(const std::string& downloads_folder) { return downloads_folder + kKeptMapAreaName; }
 
 std::string default_terrain_name(const std::string& downloads_folder) {
-    std::string f = downloads_folder;
-    if (!f.empty() && f.back() != '/') f += '/';
-    return f + "Maps/NEW_TERRAIN_FILE.trn";
+    return with_trailing_separator(downloads_folder) + "Maps/NEW_TERRAIN_FILE.trn";
 }
 
 }  // namespace setup

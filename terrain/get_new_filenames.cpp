@@ -1,4 +1,5 @@
 #include "terrain/get_new_filenames.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -89,8 +90,7 @@ bool check_lnd() {
         console_free("check_lnd F");
         return false;
     }
-    std::string folder = trimmed(lnd);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder(without_trailing_separators(trimmed(lnd)));
     const std::string trn = folder + "/" + name + "/" + name + ".trn";
     const std::size_t p = trn.find(".trn");
     const std::string map = cut_and_add(trn, p, ".bmp");

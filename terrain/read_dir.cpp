@@ -67,10 +67,7 @@ std::string on_disk(const std::string& path) {
 }
 
 std::string join(std::string_view folder, std::string_view name) {
-    std::string r(folder);
-    if (!r.empty() && r.back() != '/') r += '/';
-    r += name;
-    return r;
+    return with_trailing_separator(std::string(folder)) + std::string(name);
 }
 
 // A folder some component of which begins with the simulator's name and generation.
@@ -220,9 +217,7 @@ void get_trn_list() {
     };
     // Folders may come in Windows form (registry, a settings file written on Windows).
     auto strip_slash = [](std::string_view folder) {
-        std::string s = linux_path(trim_trailing_blanks(folder));
-        while (s.size() > 1 && s.back() == '/') s.pop_back();
-        return s;
+        return std::string(without_trailing_separators(linux_path(trim_trailing_blanks(folder))));
     };
     if (inst00.qc2) scan(join(strip_slash(inst00.instpath2), "Landscapes"));
     if (inst00.qc3) scan(join(strip_slash(inst00.instpath3), "Landscapes"));

@@ -10,9 +10,13 @@
 #     tree made by the run; every program built needs no DLL that Windows lacks
 #     (tools/windows_imports.sh);
 #  3. runs the demo's batch under Wine and compares its outputs with the Linux run's
-#     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build);
+#     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
+#     Then a flight named with non-ASCII characters, a hard link at the report's name and a read-only
+#     output folder, against the Linux run (tools/windows_names_test.sh);
 #  4. opens the map window under Wine on the demo's IGC flight and checks its screenshot
-#     (tools/windows_window_check.sh).
+#     (tools/windows_window_check.sh);
+#  5. makes the setup program, installs it silently into a fresh Wine prefix, runs the demo from the
+#     installed program and uninstalls it (tools/windows_install_test.sh).
 # Prints the time of each step and of the whole.
 #   tools/windows_ci.sh [build folder, default build-windows]
 set -euo pipefail
@@ -127,12 +131,21 @@ if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
     status=1
   fi
   step "the demo under Wine"
+  # A flight named with non-ASCII characters, a hard link at the report's name and a read-only output
+  # folder, against the Linux run, in the demo's folders (tools/windows_names_test.sh).
+  tools/windows_names_test.sh "$linux_build" "$tree" || status=1
+  step "names and outputs under Wine"
   # The map window under Wine on a virtual display, on the demo's IGC flight (tools/windows_window_check.sh).
   tools/windows_window_check.sh "$linux_build" "$tree" || status=1
   step "the map window under Wine"
 else
   echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"
 fi
+# The setup program under Wine: a silent install into a fresh prefix, the demo from the installed
+# program (its settings and log in %APPDATA%\Rangeguard), an uninstall that leaves nothing of ours
+# (tools/windows_install_test.sh).
+tools/windows_install_test.sh "$tree" || status=1
+step "the setup program under Wine"
 # The Wine server of the tree's prefix (started by the tests) is ended with the run.
 if [ -d "$tree/wine-prefix" ]; then
   WINEPREFIX=$(realpath "$tree/wine-prefix") /usr/lib/wine/wineserver64 -k 2>/dev/null || true

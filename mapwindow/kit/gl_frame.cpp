@@ -1,4 +1,5 @@
 #include "mapwindow/kit/gl_frame.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <filesystem>
 #include <system_error>
@@ -56,7 +57,7 @@ bool save_back_buffer(const std::string& path, int width, int height) {
     glReadPixels(0, 0, img.width, img.height, GL_RGB, GL_UNSIGNED_BYTE, img.rgb.data());
     glPopClientAttrib();
     // The name with ".part" before its ending, in the folder and spelling the caller gave.
-    const std::size_t folder_end = path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1;
+    const std::size_t folder_end = path_folder_length(path);
     std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot <= folder_end) dot = path.size();
     const std::string part = path.substr(0, dot) + ".part" + path.substr(dot);

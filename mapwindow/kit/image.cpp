@@ -1,4 +1,5 @@
 #include "mapwindow/kit/image.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <sys/stat.h>
 
@@ -24,9 +25,8 @@ extern "C" void gather(void* context, void* data, int size) {
 }
 
 std::string lower_ending(const std::string& path) {
-    auto dot = path.find_last_of('.');
-    auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    const std::size_t dot = path_extension_dot(path);
+    if (dot == std::string::npos) return {};
     std::string e = path.substr(dot);
     std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return e;
