@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "foundation/platform/files.hpp"
+
 namespace {
 
 struct Words {
@@ -69,7 +71,7 @@ struct Account {
 Account the_account;
 
 std::string absolute(const std::string& path) {
-    if (path.empty() || path.front() == '/') return path;
+    if (path.empty() || is_absolute_path(path)) return path;
     std::error_code ec;
     std::string cwd = std::filesystem::current_path(ec).string();
     if (ec) return path;
