@@ -9,18 +9,28 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${RG_WINE_RUN})
 
 # The test programs that do not build for Windows yet, each with its reason, are named in
 # tools/windows_pending.txt (lines "test_<folder>  reason"); tools/windows_ci.sh reads the same file.
-# A line "test_<folder>:<file>  reason" leaves one source of a folder's tests out of its program.
+# A line "test_<folder>:<file>.cpp  reason" leaves one source of a folder's tests out of its program.
 file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines REGEX "^test_[a-z_]+[ \t]")
 set(RG_WINDOWS_PENDING_TESTS)
 foreach(line ${rg_pending_lines})
   string(REGEX MATCH "^test_[a-z_]+" name "${line}")
   list(APPEND RG_WINDOWS_PENDING_TESTS ${name})
 endforeach()
-file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines REGEX "^test_[a-z_]+:[^ \t]+")
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines REGEX "^test_[a-z_]+:[^ \t]+\\.cpp[ \t]")
 set(RG_WINDOWS_PENDING_TEST_FILES)
 foreach(line ${rg_pending_lines})
   string(REGEX MATCH "^test_([a-z_]+):([^ \t]+)" name "${line}")
   list(APPEND RG_WINDOWS_PENDING_TEST_FILES ${PROJECT_SOURCE_DIR}/tests/${CMAKE_MATCH_1}/${CMAKE_MATCH_2})
+endforeach()
+# A line "test_<folder>:<Suite>.<Test>  reason" leaves one test of a program out of its list under Wine
+# (a fault of the Windows build that another change mends): rg_windows_pending_names_<folder>.
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines
+     REGEX "^test_[a-z_]+:[A-Za-z0-9_/]+\\.[A-Za-z0-9_/]+[ \t]")
+foreach(line ${rg_pending_lines})
+  string(REGEX MATCH "^test_([a-z_]+):([^ \t]+)" name "${line}")
+  if(NOT CMAKE_MATCH_2 MATCHES "\\.cpp$")
+    list(APPEND rg_windows_pending_names_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  endif()
 endforeach()
 
 if(RANGEGUARD_TESTS)
@@ -95,11 +105,24 @@ if(RANGEGUARD_TESTS)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${rg_windows_test_libs_${folder}} GTest::gmock GTest::gtest_main)
+    # The programs its tests start (rangeguard_exe(), rgprobe_path()) are brought up to date with it, as
+    # on Linux.
+    foreach(program rangeguard rgprobe)
+      if(TARGET ${program})
+        add_dependencies(${exe} ${program})
+      endif()
+    endforeach()
     set(workdir ${PROJECT_BINARY_DIR}/tests/work/${folder})
     file(MAKE_DIRECTORY ${workdir})
     # The tests are listed when ctest starts (under Wine too), not at build time: the build needs no
     # Wine.
+    set(filter)
+    if(rg_windows_pending_names_${folder})
+      list(JOIN rg_windows_pending_names_${folder} ":" names)
+      set(filter TEST_FILTER "-${names}")
+    endif()
     gtest_discover_tests(${exe}
+      ${filter}
       WORKING_DIRECTORY ${workdir}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120

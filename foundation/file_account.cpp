@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "foundation/platform/files.hpp"
+
 namespace {
 
 struct Words {

@@ -10,6 +10,7 @@
 #include "check/check_reports.hpp"
 #include "check_env.hpp"
 #include "foundation/file_read.hpp"
+#include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -93,10 +94,11 @@ TEST(OutputPlaces, AnOutputReplacesOnlyNothingOrItsOwnFlightsEarlierOutput) {
 
 // A link planted at the first name is replaced, its target kept; the French warning.
 TEST(OutputPlaces, ALinkIsNoHolderAndTheWarningSpeaksFrench) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     CheckEnv env;
     rg_test::write_file(env.path("Y.igc"), "logger");
     rg_test::write_file(env.path("victim.txt"), "another member's file\n");
-    fs::create_symlink(env.path("victim.txt"), env.path("Y_SUMMARY.txt"));
+    rg_test::make_symlink(env.path("victim.txt"), env.path("Y_SUMMARY.txt"));
     testing::internal::CaptureStdout();
     OutputWrite w = write_flight_output(FileUse::summary, env.path("Y_SUMMARY.txt").string(),
                                         env.path("Y.igc").string(), "_SUMMARY.txt", "new\n", false);

@@ -182,7 +182,7 @@ protected:
         const fs::path out = env_.path("alone-" + name);
         fs::create_directories(out);
         ProcessRequest req;
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string self = rg_test::this_program();
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
                                  std::string(".") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         req.argv = {self, "--gtest_filter=" + test};

@@ -13,11 +13,13 @@
 namespace {
 
 // "label value" lines of the probe (trace lines begin with a blank); repeated labels keep the first.
+// Its lines end as text lines end on its system (CR LF on Windows).
 std::map<std::string, std::string> results(const std::string& text, std::vector<std::string>* lz = nullptr) {
     std::map<std::string, std::string> r;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ' ') continue;
         const std::size_t sp = line.find(' ');
         if (sp == std::string::npos) continue;

@@ -27,7 +27,7 @@ protected:
         fs::create_directories(dir_.path() / "prog");
         fs::create_directories(dir_.path() / "work");
         fs::create_directories(dir_.path() / "nobin");
-        fs::copy_file(exe_path(), dir_.path() / "prog" / "rangeguard");
+        fs::copy_file(exe_path(), dir_.path() / "prog" / rg_test::program_file_name("rangeguard"));
         fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini",
                       dir_.path() / "prog" / "Rangeguard_default.ini");
         files_ = rg_test::demo_copy(dir_.path() / "demo");
@@ -56,7 +56,7 @@ protected:
         rg_test::write_file(dir_.path() / "answers.txt", "save " + report.string() + "\n");
         std::string out;
         const int st = rg_test::run_program(
-            {(dir_.path() / "prog" / "rangeguard").string(), "-B", "-I", ini.string(), files_.track.string()}, &out);
+            {(dir_.path() / "prog" / rg_test::program_file_name("rangeguard")).string(), "-B", "-I", ini.string(), files_.track.string()}, &out);
         EXPECT_EQ(st, status) << out;
         const auto lines = rg_test::lines_of(fs::exists(report) ? rg_test::read_file(report) : std::string());
         if (lines.size() < 2 || lines[1].empty()) {

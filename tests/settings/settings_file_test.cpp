@@ -3,9 +3,6 @@
 // addresses that name no file.
 #include "settings/settings_file.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -81,18 +78,18 @@ TEST_F(SettingsFile, Utf16PathsBecomeUtf8) {
 TEST_F(SettingsFile, NothingButRegularFilesIsRead) {
     // A folder, a FIFO with no writer (would block a plain open for ever) and endless devices.
     fs::create_directories(work() / "folder.ini");
-    const std::string fifo = (work() / "fifo.ini").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const rg_test::NotRegularFiles special = rg_test::not_regular_files(work() / "fifo.ini");
     struct Case {
         std::string path;
         int err;
         const char* why;
     };
     const char* const not_regular = "it is not a regular file (a FIFO, a device or a socket)";
-    const Case cases[] = {{(work() / "folder.ini").string(), EISDIR, "it is a folder, not a file"},
-                          {fifo, EINVAL, not_regular},
-                          {"/dev/zero", EINVAL, not_regular},
-                          {"/dev/urandom", EINVAL, not_regular}};
+    std::vector<Case> cases = {{(work() / "folder.ini").string(), EISDIR, "it is a folder, not a file"}};
+    for (const std::string& p : special.all()) cases.push_back({p, EINVAL, not_regular});
+#ifndef _WIN32
+    cases.push_back({"/dev/urandom", EINVAL, not_regular});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         boxes_.requests.clear();
@@ -108,7 +105,7 @@ TEST_F(SettingsFile, NothingButRegularFilesIsRead) {
     }
     // Too large to be a settings file: refused before anything is read.
     const std::string big = put("big.ini", "");
-    ASSERT_EQ(::truncate(big.c_str(), off_t(settings_file_max_bytes) + 1), 0);
+    fs::resize_file(big, std::uintmax_t(settings_file_max_bytes) + 1);
     std::string bytes;
     EXPECT_EQ(read_regular_file(big, settings_file_max_bytes, bytes), EFBIG);
     EXPECT_TRUE(bytes.empty());
@@ -121,6 +118,9 @@ TEST_F(SettingsFile, NothingButRegularFilesIsRead) {
 }
 
 TEST_F(SettingsFile, FileWithoutReadPermissionGetsAnErrorBox) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and users (chmod, setuid): none on Windows";
+#else
     const std::string path = put("secret.ini", "Time_step=35\n");
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     // The reading runs as a user who may not read the file (also when the tests run as root).
@@ -133,6 +133,7 @@ TEST_F(SettingsFile, FileWithoutReadPermissionGetsAnErrorBox) {
         return loca00.dt_chk == 20.0f ? 0 : 4;
     });
     EXPECT_EQ(r, 0);
+#endif
 }
 
 TEST_F(SettingsFile, UnitWordsInAnyCaseAndUnreadableUnits) {

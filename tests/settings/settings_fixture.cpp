@@ -1,9 +1,5 @@
 #include "settings_fixture.hpp"
 
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "foundation/logfile.hpp"
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"

@@ -2,8 +2,6 @@
 // the effect of a loaded file on the field lists and flags, and the viewer started for the manual.
 #include "settings/setup_files.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -198,12 +196,17 @@ class Manual : public SetupFiles {
 protected:
     void SetUp() override {
         SetupFiles::SetUp();
+#ifdef _WIN32
+        GTEST_SKIP() << "the stand-in viewer is a shell script found on PATH as xdg-open: Windows opens a document "
+                        "with explorer.exe, and runs no shell script";
+#endif
         fs::create_directories(dir_.path() / "bin");
         record_ = (dir_.path() / "viewer_args.txt").string();
         const std::string stub = (dir_.path() / "bin" / "xdg-open").string();
         rg_test::write_file(stub, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record_ + ".tmp'\nmv '" + record_ +
                                       ".tmp' '" + record_ + "'\n");
-        ::chmod(stub.c_str(), 0755);
+        fs::permissions(stub, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
         const char* old = std::getenv("PATH");
         path_ = std::make_unique<rg_test::ScopedEnv>(
             "PATH", ((dir_.path() / "bin").string() + ":" + (old ? old : "/usr/bin:/bin")).c_str());

@@ -4,9 +4,7 @@
 // one, never in the current folder) and links planted at their names.
 #include "settings/update_webfile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -14,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "airspace/airspace.hpp"
+#include "foundation/platform/system.hpp"
 #include "settings/read_local.hpp"
 #include "support/loopback_http.hpp"
 #include "settings_fixture.hpp"
@@ -27,22 +26,13 @@ constexpr const char* kJune2024 = "Tue, 04 Jun 2024 16:05:09 GMT";
 
 // Sets a file's modification time to a UTC date and time.
 void set_mtime_utc(const std::string& path, int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    const std::time_t t = timegm(&tm);
-    timespec ts[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ts, 0), 0);
+    using namespace std::chrono;
+    const sys_seconds t = sys_days{year{y} / month{unsigned(mo)} / day{unsigned(d)}} + hours{h} + minutes{mi} + seconds{s};
+    ASSERT_TRUE(rg_test::set_modified_time(path, t.time_since_epoch().count())) << path;
 }
 
 int32_t today() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = local_time(std::time(nullptr));
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
@@ -347,6 +337,7 @@ TEST_F(WebUpdate, HttpErrorKeepsTheCopyAndItsBackup) {
 // Links planted at the names the refresh writes (the copy, its backup, its last-check file) are
 // replaced; the files they point to are never written.
 TEST_F(WebUpdate, PlantedLinksAreReplacedNeverWrittenThrough) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     http_.set("/l.cup", reply("NEW"));
     cmndta001.nauto_upd = 1;
     const fs::path victims = dir_.path() / "victims";
@@ -355,7 +346,7 @@ TEST_F(WebUpdate, PlantedLinksAreReplacedNeverWrittenThrough) {
         const fs::path victim = victims / (std::string("v") + suffix);
         rg_test::write_file(victim, "precious");
         set_mtime_utc(victim.string(), 2020, 1, 1, 0, 0, 0);  // older than the web copy: it is replaced
-        fs::create_symlink(victim, local(std::string("l.cup") + suffix));
+        rg_test::make_symlink(victim, local(std::string("l.cup") + suffix));
     }
     EXPECT_EQ(update_webfile(http_.url("/l.cup"), "", ".CUP file", "l.cup", false).outcome, WebCopyOutcome::updated);
     for (const auto& e : fs::directory_iterator(victims)) EXPECT_EQ(rg_test::read_file(e.path()), "precious") << e.path();
@@ -369,6 +360,9 @@ TEST_F(WebUpdate, PlantedLinksAreReplacedNeverWrittenThrough) {
 // from cron or a desktop launcher: the settings' web files are downloaded into the user's data folder,
 // the settings name them there, and nothing is written in the current folder or beside the program.
 TEST_F(WebUpdate, InstalledProgramRunFromAnUnwritableFolderDownloadsIntoTheDataFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and users (chmod, setuid) and the XDG data folder: none on Windows";
+#else
     http_.set("/d/fields.cup", reply("FIELDS\n"));
     http_.set("/x/france.txt", reply("ZONES\n"));
     const fs::path data = dir_.path() / "data";
@@ -402,6 +396,7 @@ TEST_F(WebUpdate, InstalledProgramRunFromAnUnwritableFolderDownloadsIntoTheDataF
     EXPECT_TRUE(fs::exists(zones + "__LAST_CHECK.txt"));
     EXPECT_TRUE(fs::is_empty(work()));
     EXPECT_EQ(std::distance(fs::directory_iterator(prog()), fs::directory_iterator()), 1) << "the template alone";
+#endif
 }
 
 TEST(WebCopyPath, DownloadsFolderAndItsSubFolders) {
@@ -546,8 +541,7 @@ TEST_F(WebUpdate, ServerWithoutADateIsDownloadedFromByTheCopysAge) {
         SCOPED_TRACE(c.what);
         fs::remove(chk);
         const std::time_t t = std::time(nullptr) - std::time_t(c.age_days) * 86400 - 60;
-        const timespec ts[2] = {{t, 0}, {t, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, local("n.cup").c_str(), ts, 0), 0);
+        ASSERT_TRUE(rg_test::set_modified_time(local("n.cup"), t));
         r = update_webfile(http_.url("/n.cup"), "", ".CUP file", "n.cup", false);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(rg_test::read_file(local("n.cup")), c.content);
@@ -620,6 +614,7 @@ TEST_F(WebUpdate, SettingsReadTellsWhatItsWebFilesLack) {
 // A folder the downloads go into that is a symbolic link is refused: nothing is written there, nothing
 // asked of the server. A link at the copy's own name is removed, never read or written through.
 TEST_F(WebUpdate, LinksWhereDownloadsGoAreRefused) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     http_.set("/x/zones.txt", reply("ZONES\n"));
     const std::string url = http_.url("/x/zones.txt");
     const std::string name = web_copy_name(url);
@@ -628,7 +623,7 @@ TEST_F(WebUpdate, LinksWhereDownloadsGoAreRefused) {
     for (const std::string& f : {name, name + ".bak", std::string("other.txt")}) rg_test::write_file(victims / f, "precious");
 
     // The Airspace folder beside a portable program, planted as a link to another folder.
-    fs::create_directory_symlink(victims, prog() + "Airspace");
+    rg_test::make_symlink(victims, prog() + "Airspace", true);
     WebCopyResult r = update_webfile(url, "Airspace/", "Airspace", name, false, true);
     EXPECT_EQ(r.outcome, WebCopyOutcome::failed);
     EXPECT_EQ(r.lost, "the folder " + prog() + "Airspace is a symbolic link: nothing is downloaded into it");
@@ -640,7 +635,7 @@ TEST_F(WebUpdate, LinksWhereDownloadsGoAreRefused) {
 
     // A link planted at the copy's name: removed, the file it names untouched, the copy downloaded.
     fs::create_directories(prog() + "Airspace");
-    fs::create_symlink(victims / name, prog() + "Airspace/" + name);
+    rg_test::make_symlink(victims / name, prog() + "Airspace/" + name);
     r = update_webfile(url, "Airspace/", "Airspace", name, false, true);
     EXPECT_EQ(r.outcome, WebCopyOutcome::updated);
     EXPECT_FALSE(fs::is_symlink(prog() + "Airspace/" + name));
@@ -650,7 +645,7 @@ TEST_F(WebUpdate, LinksWhereDownloadsGoAreRefused) {
 
     // The same with the server down: the link is gone, so nothing reads through it; no copy is said.
     fs::remove(prog() + "Airspace/" + name);
-    fs::create_symlink(victims / name, prog() + "Airspace/" + name);
+    rg_test::make_symlink(victims / name, prog() + "Airspace/" + name);
     const std::string down = "http://127.0.0.1:" + std::to_string(closed_port()) + "/x/zones.txt";
     r = update_webfile(down, "Airspace/", "Airspace", name, false, true);
     EXPECT_EQ(r.outcome, WebCopyOutcome::check_failed);
@@ -663,12 +658,13 @@ TEST_F(WebUpdate, LinksWhereDownloadsGoAreRefused) {
 // The folders of a download's chain are opened without following links: a link or a file where a
 // folder goes is refused, whichever part of the chain it is; missing folders are made when asked.
 TEST(DownloadFolderChain, RefusesLinksAndFilesInTheChain) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     rg_test::TempDir dir;
     reset_shared_state();
     const fs::path root = dir.path() / "data";
     fs::create_directories(root / "real" / "Maps");
-    fs::create_directory_symlink(root / "real", root / "linked");
-    fs::create_directory_symlink(root / "real" / "Maps", root / "real" / "MapsLink");
+    rg_test::make_symlink(root / "real", root / "linked", true);
+    rg_test::make_symlink(root / "real" / "Maps", root / "real" / "MapsLink", true);
     rg_test::write_file(root / "real" / "file", "x");
     struct Case {
         const char* what;

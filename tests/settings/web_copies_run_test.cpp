@@ -1,9 +1,6 @@
 // The settings' web files as a pilot meets them: an installed rangeguard (its folder not writable),
 // started from a folder it may not write (as cron or a desktop launcher start it), checks a flight with
 // the outlanding fields and airspace that its settings name by web address, served on the loopback.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +19,9 @@ namespace {
 class WebCopiesRun : public rg_test::ProgramFolder {};
 
 TEST_F(WebCopiesRun, InstalledProgramStartedFromAnUnwritableFolderDownloadsIntoTheDataFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and users (chmod, setuid) and the XDG folders: none on Windows";
+#else
     LoopbackHttp http;
     ASSERT_GT(http.port(), 0);
     for (const auto& [path, file] : {std::pair{"/fields/fields.cup", files_.cup}, {"/x/zones.txt", files_.airspace}}) {
@@ -89,6 +89,7 @@ TEST_F(WebCopiesRun, InstalledProgramStartedFromAnUnwritableFolderDownloadsIntoT
     // Nothing in the folder the run was started from, nor beside the program.
     EXPECT_TRUE(fs::is_empty(work()));
     EXPECT_EQ(std::distance(fs::directory_iterator(prog()), fs::directory_iterator()), 2) << "program and template";
+#endif
 }
 
 // A web file of the settings that cannot be had is a trailer line naming its address and what was
@@ -111,8 +112,8 @@ TEST_F(WebCopiesRun, FailedWebFileIsATrailerLineAndStatus1) {
         const fs::path copy = prog() / web_copy_name(url);
         if (with_copy) {
             fs::copy_file(files_.cup, copy, fs::copy_options::overwrite_existing);
-            const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC
-            ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), ts, 0), 0);
+            // 1717237230 s: 2024-06-01 10:20:30 UTC
+            ASSERT_TRUE(rg_test::set_modified_time(copy, 1717237230));
         }
         std::string out;
         fs::remove(report());
@@ -157,8 +158,8 @@ TEST_F(WebCopiesRun, AnHtmlPageAnsweredWith200ReplacesNoCopy) {
     fs::copy_file(files_.cup, cup_copy);
     fs::copy_file(files_.airspace, air_copy);
     for (const fs::path& p : {cup_copy, air_copy}) {
-        const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC, older than the web's
-        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), ts, 0), 0);
+        // 1717237230 s: 2024-06-01 10:20:30 UTC, older than the web's
+        ASSERT_TRUE(rg_test::set_modified_time(p, 1717237230));
     }
     std::string out;
     EXPECT_EQ(run({"-B", "-I", (work() / "web.ini").string(), files_.igc.string()}, save_report(), &out), 1) << out;
@@ -206,8 +207,8 @@ TEST_F(WebCopiesRun, CutAirspaceDownloadReplacesNoCopyAndIsToldByItsAddress) {
     fs::create_directories(copy.parent_path());
     const auto place_copy = [&](const std::string& text) {
         rg_test::write_file(copy, text);
-        const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC, older than the web's
-        ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), ts, 0), 0);
+        // 1717237230 s: 2024-06-01 10:20:30 UTC, older than the web's
+        ASSERT_TRUE(rg_test::set_modified_time(copy, 1717237230));
         fs::remove(copy.string() + ".bak");
         fs::remove(copy.string() + "__LAST_CHECK.txt");
     };
@@ -286,8 +287,8 @@ TEST_F(WebCopiesRun, PolarTableThatCannotServeIsATrailerLineAndStatus1) {
     const fs::path copy = prog() / "Polars_data.txt";
     const auto place_copy = [&](const std::string& text) {
         rg_test::write_file(copy, text);
-        const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC, older than the web's
-        ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), ts, 0), 0);
+        // 1717237230 s: 2024-06-01 10:20:30 UTC, older than the web's
+        ASSERT_TRUE(rg_test::set_modified_time(copy, 1717237230));
         fs::remove(copy.string() + ".bak");
         fs::remove(copy.string() + "__LAST_CHECK.txt");
     };

@@ -2,11 +2,13 @@
 // trip of every written value through the reader in the three unit systems.
 #include "settings/write_local.hpp"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -30,11 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32
 mode_t current_umask() {
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
 }
+#endif
 
 class WriteLocal : public SettingsTest {
 protected:
@@ -118,6 +122,9 @@ TEST_F(WriteLocal, MissingTemplateLeavesTheTargetWhole) {
 }
 
 TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and users (chmod, setuid): none on Windows";
+#else
     // The save runs as a user who may not write the file (also when the tests run as root).
     ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
     const std::string target = put("ro.ini", "Time_step=30\n");
@@ -135,9 +142,13 @@ TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
     });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
+#endif
 }
 
 TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsKeptAndBlocksNoSave) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and users (chmod, setuid): none on Windows";
+#else
     // An older version copied a read-only target's mode to its backup; that backup is kept as it is
     // (no backup already there is replaced) and must not block every later save.
     ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
@@ -155,9 +166,13 @@ TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsKeptAndBlocksNoSave) {
         return rg_test::read_file(target) == "Time_step=20\r\n" ? 0 : 5;
     });
     EXPECT_EQ(r, 0);
+#endif
 }
 
 TEST_F(WriteLocal, FullDiskLeavesTheFileAndTheOldBackupWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file-size limit (setrlimit RLIMIT_FSIZE) in a child process (fork): none on Windows";
+#else
     // A file-size limit makes every write beyond 1 KB fail, as a full disk does.
     const std::string old(20000, '#');
     const std::string target = put("full.ini", old + "\n");
@@ -177,20 +192,26 @@ TEST_F(WriteLocal, FullDiskLeavesTheFileAndTheOldBackupWhole) {
     EXPECT_EQ(rg_test::read_file(target + ".bak"), "the last good copy\n");
     EXPECT_EQ(rg_test::read_file(target), old + "\n");
     EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(work()), fs::directory_iterator())), before);
+#endif
 }
 
 TEST_F(WriteLocal, LinkAndModeOfTheTargetAreKept) {
     set_template("Time_step=1\n");
+    RG_REQUIRE_SYMBOLIC_LINKS();
     const std::string real = put("real/settings.ini", "Time_step=30\n");
+#ifndef _WIN32
     ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+#endif
     const fs::path link = work() / "link.ini";
-    fs::create_symlink(real, link);
+    rg_test::make_symlink(real, link);
     ASSERT_FALSE(wr_local_ini(link.string()));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(rg_test::read_file(real), "Time_step=20\r\n");
+#ifndef _WIN32  // POSIX permission bits
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(rg_test::read_file(link.string() + ".bak"), "Time_step=30\n");
     // Only the file and its backup: no temporary is left beside them.
     EXPECT_EQ(std::distance(fs::directory_iterator(work() / "real"), fs::directory_iterator()), 1);
@@ -199,10 +220,11 @@ TEST_F(WriteLocal, LinkAndModeOfTheTargetAreKept) {
 // A link planted in the backup's place (a settings file shared in a club folder) never sends the old
 // settings into the file it points to: the link is kept and the backup takes the next name.
 TEST_F(WriteLocal, PlantedLinkInTheBackupsPlaceIsNeverWrittenThrough) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     set_template("Time_step=1\n");
     const std::string target = put("club.ini", "Time_step=30\n");
     const std::string victim = put("home/.bashrc", "alias ll='ls -l'\n");
-    fs::create_symlink(victim, target + ".bak");
+    rg_test::make_symlink(victim, target + ".bak");
     ASSERT_FALSE(wr_local_ini(target));
     EXPECT_EQ(rg_test::read_file(victim), "alias ll='ls -l'\n");
     EXPECT_TRUE(fs::is_symlink(target + ".bak"));
@@ -255,6 +277,9 @@ TEST_F(WriteLocal, LongValuesAreWrittenWholeAndReadBack) {
 }
 
 TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits and users (chmod, setuid) and the XDG settings folder: none on Windows";
+#else
     // The program folder cannot be written by this user (an installed program): the settings go to
     // $XDG_CONFIG_HOME/rangeguard/, the template still comes from the program folder.
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
@@ -285,6 +310,7 @@ TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
     EXPECT_FALSE(wr_local_ini("Rangeguard.ini"));
     EXPECT_TRUE(fs::exists(config / "rangeguard" / "Rangeguard.ini"));
     EXPECT_FALSE(fs::exists(bin / "Rangeguard.ini"));
+#endif
 }
 
 TEST_F(WriteLocal, UnwritableFolderFailsAndReports) {

@@ -10,7 +10,7 @@ void ProgramFolder::SetUp() {
     fs::create_directories(prog());
     fs::create_directories(work());
     fs::create_directories(dir_.path() / "nobin");
-    fs::copy_file(rangeguard_exe(), prog() / "rangeguard");
+    fs::copy_file(rangeguard_exe(), program());
     fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
     files_ = rg_test::demo_copy(dir_.path() / "demo");
     cwd_ = std::make_unique<ScopedCwd>(work());
@@ -33,7 +33,7 @@ void ProgramFolder::TearDown() {
 
 int ProgramFolder::run(const std::vector<std::string>& args, const std::string& answers, std::string* out) {
     write_file(script(), answers);
-    std::vector<std::string> argv{(prog() / "rangeguard").string()};
+    std::vector<std::string> argv{(program()).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string o;
     const int st = run_program(argv, &o);

@@ -29,6 +29,8 @@ protected:
     std::string save_report() const { return "save " + report().string() + "\n"; }
 
     std::filesystem::path prog() const { return dir_.path() / "prog"; }
+    // The program in prog() (rangeguard; rangeguard.exe on Windows).
+    std::filesystem::path program() const { return prog() / program_file_name("rangeguard"); }
     std::filesystem::path work() const { return dir_.path() / "work"; }
     std::filesystem::path report() const { return work() / "report.csv"; }
     std::filesystem::path script() const { return dir_.path() / "answers.txt"; }

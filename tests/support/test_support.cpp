@@ -13,6 +13,7 @@
 
 #include "foundation/platform/environment.hpp"
 #include "foundation/platform/files.hpp"
+#include "foundation/platform/platform_helpers.hpp"
 #include "foundation/platform/process.hpp"
 #include "foundation/platform/symbolic_links.hpp"
 
@@ -121,6 +122,28 @@ NotRegularFiles not_regular_files(const fs::path& fifo) {
 #endif
 }
 
+void release_fifo(const std::string& fifo) {
+    if (fifo.empty()) return;
+    OpenFlags how;
+    how.access = FileAccess::write;
+    how.wait = false;
+    const int fd = open_descriptor(fifo, how);
+    if (fd >= 0) close_descriptor_checked(fd);
+}
+
+std::string program_file_name(const std::string& name) {
+#ifdef _WIN32
+    return name + ".exe";
+#else
+    return name;
+#endif
+}
+
+std::string under_wine() {
+    const char* wine = std::getenv("RANGEGUARD_UNDER_WINE");
+    return wine ? wine : "";
+}
+
 void make_symlink(const fs::path& target, const fs::path& link, bool folder) {
     if (!make_symbolic_link(utf8_of(target), utf8_of(link), folder))
         throw fs::filesystem_error("cannot create symlink", target, link, std::error_code(errno, std::generic_category()));
@@ -167,6 +190,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string this_program() {
+    std::string exe;
+    if (GetExePath(exe, 4096) <= 0) ADD_FAILURE() << "the test program's path is unknown";
+    return exe;
 }
 
 std::string rgprobe_path() {

@@ -83,6 +83,16 @@ struct NotRegularFiles {
     std::vector<std::string> all() const;
 };
 NotRegularFiles not_regular_files(const std::filesystem::path& fifo);
+// Lets a reader that waits on the FIFO at `fifo` go (a writer that comes and goes gives it the end of
+// the file), without waiting itself; nothing on Windows ("" for `fifo`).
+void release_fifo(const std::string& fifo);
+
+// A program's file name on this system: `name` itself on POSIX systems, `name`.exe on Windows.
+std::string program_file_name(const std::string& name);
+
+// The version of Wine the tests run under ("" when they run on the system they were built for):
+// cmake/wine_run.sh sets RANGEGUARD_UNDER_WINE.
+std::string under_wine();
 
 // Makes a symbolic link at `link` naming `target` (a folder's link when `folder`), through the
 // platform (std::filesystem makes none on Windows); throws std::filesystem::filesystem_error as
@@ -99,6 +109,9 @@ std::string read_file(const std::filesystem::path& p);
 // The lines of a text (split at '\n', the line feeds removed).
 std::vector<std::string> lines_of(const std::string& text);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
+
+// The path of this test program (a test that runs a fresh process of itself).
+std::string this_program();
 
 // Path of the rgprobe executable (from the RGPROBE environment variable set by CTest).
 std::string rgprobe_path();
@@ -156,6 +169,14 @@ std::vector<std::string> csv_columns(const std::string& line, char sep = ',');
     do {                                                                                            \
         if (const std::string rg_why_ = ::rg_test::symbolic_links_absent_reason(); !rg_why_.empty()) \
             GTEST_SKIP() << rg_why_;                                                                \
+    } while (0)
+
+// Skips the current test under Wine, naming the facility it needs that Wine lacks, before the code
+// under test runs.
+#define RG_SKIP_UNDER_WINE(facility)                                                               \
+    do {                                                                                           \
+        if (const std::string rg_wine_ = ::rg_test::under_wine(); !rg_wine_.empty())               \
+            GTEST_SKIP() << "Wine (" << rg_wine_ << ") lacks " << (facility);                      \
     } while (0)
 
 // Skips the current test, saying why, when the public sample folder is absent; fails it instead when

@@ -1,15 +1,12 @@
 // The smaller readers of outside files (map images, the glider silhouette, the settings editor's file,
-// Wine's registry file) open only regular files: a FIFO or a folder named in their place is refused at
-// once, never waited on.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Wine's registry file) open only regular files: a FIFO (POSIX systems), a device or a folder named in
+// their place is refused at once, never waited on.
 #include <array>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +26,9 @@ struct Reader {
 
 TEST(NonRegularInputs, FifoOrFolderIsRefusedWithoutWaiting) {
     rg_test::TempDir dir;
-    const std::string fifo = (dir / "input.fifo").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = dir.path().string();
+    const rg_test::NotRegularFiles special = rg_test::not_regular_files(dir / "input.fifo");
+    std::vector<std::string> paths = special.all();
+    paths.push_back(rg_test::utf8_of(dir.path()));
 
     const Reader readers[] = {
         {"map image header", [](const std::string& p) {
@@ -66,15 +63,13 @@ TEST(NonRegularInputs, FifoOrFolderIsRefusedWithoutWaiting) {
          }},
     };
     for (const Reader& r : readers) {
-        for (const std::string& path : {fifo, folder}) {
+        for (const std::string& path : paths) {
             SCOPED_TRACE(std::string(r.what) + " on " + path);
             // A reader that opened the FIFO would wait for a writer that never comes.
             auto answer = std::async(std::launch::async, [&] { return r.refuses(path); });
             if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
                 ADD_FAILURE() << "the reader waits on the FIFO";
-                // Release it: a writer that comes and goes gives it the end of the file.
-                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) ::close(fd);
+                rg_test::release_fifo(special.fifo);
             }
             EXPECT_TRUE(answer.get());
         }

@@ -47,7 +47,7 @@ protected:
         for (int32_t k = 1; k <= rguard00.nb_trn; ++k) r.push_back(rangeguard_mod.trn_list(k));
         return r;
     }
-    std::string rel(const std::string& p) const { return fs::path(p).lexically_relative(dir.path()).string(); }
+    std::string rel(const std::string& p) const { return fs::path(p).lexically_relative(dir.path()).generic_string(); }
     std::vector<std::string> rel_catalogue() const {
         std::vector<std::string> r;
         for (const std::string& p : catalogue()) r.push_back(rel(p));
@@ -58,14 +58,15 @@ protected:
 };
 
 TEST_F(ReadDirTest, ScanOrderAndTheLandscapeRule) {
+    RG_REQUIRE_SYMBOLIC_LINKS();
     const fs::path c2 = dir / "wine" / "drive_c" / "Condor2";
     trn(c2 / "Landscapes" / "Alps" / "Alps.trn");
     trn(c2 / "Landscapes" / "AA3" / "AA3.trn");
     fs::create_directories(c2 / "Landscapes" / "Broken");  // no terrain: not a landscape
     trn(c2 / "Landscapes" / "Lake & Co 'x' \"q\"" / "Lake & Co 'x' \"q\".trn");
     trn(dir / "store" / "Linked" / "Linked.trn");
-    fs::create_directory_symlink(dir / "store" / "Linked", c2 / "Landscapes" / "Linked");
-    fs::create_directory_symlink(dir / "store" / "Nowhere", c2 / "Landscapes" / "Gone");
+    rg_test::make_symlink(dir / "store" / "Linked", c2 / "Landscapes" / "Linked", true);
+    rg_test::make_symlink(dir / "store" / "Nowhere", c2 / "Landscapes" / "Gone", true);
     trn(c2 / "Landscapes" / "stray.trn");  // a file, not a landscape folder
     // Generation 3 with another case of the folder names (a Wine prefix on Linux).
     const fs::path c3 = dir / "wine" / "drive_c" / "CONDOR3";
