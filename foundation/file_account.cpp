@@ -1,6 +1,5 @@
 #include "foundation/file_account.hpp"
 #include "foundation/platform/path_separators.hpp"
-#include "foundation/platform/files.hpp"
 
 #include <algorithm>
 #include <deque>
