@@ -265,25 +265,19 @@ TEST_F(ReadmeRecipes, UninstallLineLeavesThePrefixAsItWas) {
     rg_test::write_file(prefix / "share" / "doc" / "other" / "README", "another program's\n");
     const auto before = tree(prefix);
 
-    // The build writes its manifest into its own folder, which other tests install from too: the copy
-    // taken must list this install's files only.
-    // So does its list of the folders the install made.
-    std::string manifest, folders;
-    const auto all_in_prefix = [&](const std::string& text) {
-        const auto lines = rg_test::lines_of(text);
-        return std::all_of(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.rfind(prefix.string() + "/", 0) == 0; });
-    };
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::string out;
-        ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", prefix.string()}, &out),
-                  0)
-            << out;
-        manifest = rg_test::read_file(fs::path(RG_BINARY_DIR) / "install_manifest.txt");
-        folders = rg_test::read_file(fs::path(RG_BINARY_DIR) / "install_folders.txt");
-        if (!manifest.empty() && !folders.empty() && all_in_prefix(manifest) && all_in_prefix(folders)) break;
-        manifest.clear();
-    }
+    // The build writes its lists into its own folder, which other tests install from too: the install
+    // takes its turn (tests/install/locked_install.sh), which copies the lists of this install.
+    std::string out;
+    const fs::path lists = dir_.path() / "lists";
+    ASSERT_EQ(rg_test::run_program({"/bin/bash", RG_SOURCE_DIR "/tests/install/locked_install.sh", RG_CMAKE_COMMAND, RG_BINARY_DIR,
+                                    prefix.string(), lists.string()},
+                                   &out),
+              0)
+        << out;
+    const std::string manifest = rg_test::read_file(lists / "install_manifest.txt");
+    const std::string folders = rg_test::read_file(lists / "install_folders.txt");
+    for (const std::string& l : rg_test::lines_of(manifest)) EXPECT_EQ(l.rfind(prefix.string() + "/", 0), 0u) << l;
+    for (const std::string& l : rg_test::lines_of(folders)) EXPECT_EQ(l.rfind(prefix.string() + "/", 0), 0u) << l;
     ASSERT_FALSE(manifest.empty()) << "no manifest of this install";
     // The folders made: those of its files that the prefix did not hold, the deepest first.
     EXPECT_EQ(rg_test::lines_of(folders).front().rfind(prefix.string() + "/share/", 0), 0u) << folders;

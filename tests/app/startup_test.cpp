@@ -689,7 +689,7 @@ TEST_F(Executable, InstalledCopyFindsItsDataFilesInShare) {
     // `cmake --install`: programs in bin/, data files in share/rangeguard/.
     const fs::path usr = dir_.path() / "usr";
     std::string out;
-    ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", usr.string()}, &out), 0)
+    ASSERT_EQ(rg_test::run_program({"/bin/bash", RG_SOURCE_DIR "/tests/install/locked_install.sh", RG_CMAKE_COMMAND, RG_BINARY_DIR, usr.string()}, &out), 0)
         << out;
     for (const char* p : {"rangeguard", "rangeguard-setup", "rangeguard-map-setup"})
         EXPECT_TRUE(fs::exists(usr / "bin" / p)) << p;

@@ -11,6 +11,10 @@ for tool in desktop-file-validate update-mime-database man dpkg-shlibdeps; do
   command -v "$tool" >/dev/null 2>&1 ||
     { echo "install_test: skipped: $tool is not installed (test.sh installs it: tools/packages.sh tests)"; exit 77; }
 done
+# Installs of the build tree take turns (tests/install/locked_install.sh): this test holds the turn from
+# its install to its package's.
+exec 9>"$build/install.lock"
+flock 9
 tmp=$(mktemp -d)
 # An install (and CPack's) writes its lists of files and folders into the build folder
 # (install_manifest.txt, install_folders.txt), which the README's removal of an installed copy reads:

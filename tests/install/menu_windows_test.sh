@@ -19,12 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 prefix=$tmp/prefix
-cp -p "$build/install_manifest.txt" "$tmp/manifest" 2>/dev/null
-cp -p "$build/install_folders.txt" "$tmp/folders" 2>/dev/null
-timeout 120 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
-# The build tree's lists of an install (README, removing an installed copy) are put back as they were.
-if [ -f "$tmp/manifest" ]; then cp -p "$tmp/manifest" "$build/install_manifest.txt"; else rm -f "$build/install_manifest.txt"; fi
-if [ -f "$tmp/folders" ]; then cp -p "$tmp/folders" "$build/install_folders.txt"; else rm -f "$build/install_folders.txt"; fi
+# The build tree's lists of an install (README, removing an installed copy) stay as they were.
+bash "$(dirname "$0")/locked_install.sh" cmake "$build" "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
 failures=0
 fail() { echo "menu_windows_test: FAILED: $*" >&2; failures=$((failures + 1)); }
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)

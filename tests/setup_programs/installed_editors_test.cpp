@@ -51,7 +51,7 @@ protected:
 TEST_F(EditorsOnTheirOwn, InstalledEditorsUseTheUsersFolders) {
     const fs::path usr = dir_.path() / "usr";
     std::string out;
-    ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", usr.string()}, &out), 0)
+    ASSERT_EQ(rg_test::run_program({"/bin/bash", RG_SOURCE_DIR "/tests/install/locked_install.sh", RG_CMAKE_COMMAND, RG_BINARY_DIR, usr.string()}, &out), 0)
         << out;
     // The user's settings, where the installed main program keeps them.
     const fs::path ini = config() / "rangeguard" / "Rangeguard.ini";
@@ -109,7 +109,7 @@ TEST_F(EditorsOnTheirOwn, InstalledEditorsUseTheUsersFolders) {
 TEST_F(EditorsOnTheirOwn, MenuEntriesOpenSomethingToWorkOn) {
     const fs::path usr = dir_.path() / "local";
     std::string out;
-    ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", usr.string()}, &out), 0)
+    ASSERT_EQ(rg_test::run_program({"/bin/bash", RG_SOURCE_DIR "/tests/install/locked_install.sh", RG_CMAKE_COMMAND, RG_BINARY_DIR, usr.string()}, &out), 0)
         << out;
     const fs::path ini = config() / "rangeguard" / "Rangeguard.ini";
     ASSERT_FALSE(fs::exists(ini));
