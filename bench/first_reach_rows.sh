@@ -12,11 +12,9 @@
 # (goal <= 0.6), 1 thread / 8 threads inside each build (goal >= 3), the medians of each part's wall
 # time (the candidate pass with the arrays' pages, the direct-glide passes, the neighbour passes, the
 # refinements, the heights; inside the neighbour passes the listing and packing, the sweeps proper and
-# the self-checks, where the build tells them), the share of the sweeps and the self-checks in the
-# computation on one thread (once its serial part; the sweeps now run on the team as a wavefront of
-# tiles, RANGEGUARD_SWEEP_TILES="B,T,MIN" in the environment cutting them otherwise for a trial) with
-# the most that share would allow the last thread count were it serial (Amdahl: 1 / (s + (1 - s) / n)),
-# whether the checksum of the cell arrays and
+# the self-checks, where the build tells them), the serial share of the computation on one thread (the
+# sweeps and the self-checks, which run on the calling thread alone) with the most that share allows
+# the last thread count (Amdahl: 1 / (s + (1 - s) / n)), whether the checksum of the cell arrays and
 # links is the same in every run of both builds, and the machine's load average before and after. The machine may be shared with
 # other work: wall times on 8 threads then say how many cores were free more than what the code can
 # do; the CPU times and the ratios of one run count.

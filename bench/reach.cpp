@@ -19,8 +19,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -82,8 +80,8 @@ void report(benchmark::State& state, const ReachRun& r, int n) {
     state.counters["nb2_ms"] = ms(neigh[2]);
     state.counters["refine_ms"] = ms(refine);
     state.counters["agl_ms"] = ms(r.heights_seconds);
-    // Inside the neighbour passes: the listing and packing, the sweeps proper (on the team as a
-    // wavefront of tiles from a size on, before on the calling thread alone) and the self-checks.
+    // Inside the neighbour passes: the listing and packing (thread team), the sweeps proper and the
+    // self-checks (the calling thread alone: the serial part of the computation on several threads).
     state.counters["list_ms"] = ms(r.listing_seconds);
     state.counters["sweep_ms"] = ms(r.sweep_seconds);
     state.counters["check_ms"] = ms(r.check_seconds);
@@ -135,13 +133,6 @@ void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, 
                PassSharing sharing = PassSharing::fixed_shares) {
     set_pass_sharing(sharing);
     ReachGrid grid;
-    // RANGEGUARD_SWEEP_TILES="B,T,MIN": the neighbour sweeps cut in bands of B rows and tiles of T
-    // lattice columns, on the thread team from MIN listed cells (to choose the cut by measurement).
-    if (const char* cut = std::getenv("RANGEGUARD_SWEEP_TILES")) {
-        long long b = 0, t = 0, m = 0;
-        if (std::sscanf(cut, "%lld,%lld,%lld", &b, &t, &m) == 3)
-            grid.engine.sweep_tiles = SweepTiles{int32_t(b), int32_t(t), int64_t(m)};
-    }
     ReachRun r, acc;
     int n = 0;
     const GlideParams glide = glide_params_in_force();

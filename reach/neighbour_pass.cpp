@@ -1,8 +1,7 @@
 // The neighbour passes of the reach grid: the stencil of a lattice step, one cell's relaxation from
-// its neighbours, the four sweeps of a pass (in the serial order, or on the thread team as a wavefront
-// of tiles that gives the same cells) and the self-check that settles what a pass reached.
+// its neighbours, the four sweeps of a pass (in the serial order, on the calling thread) and the
+// self-check that settles what a pass reached.
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,12 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
@@ -235,8 +229,7 @@ int64_t list_open_cells(NeighbourBuffers& nb, const PassLattice& lat, int32_t n1
 // Reading each listed cell's altitude and terrain from the window arrays at its every relaxation took
 // a quarter of the sweeps' own time: the list holds them.)
 void pack_stencils(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, int32_t n1, int32_t n2,
-                   const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t nth, AfterPass after,
-                   ReachCallStats& stats) {
+                   const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t nth, ReachCallStats& stats) {
     const int32_t high = lat.nrows + 8;
     const std::size_t npacked = std::size_t(wide) * std::size_t(high);
     if (nb.packed < npacked) {
@@ -253,7 +246,7 @@ void pack_stencils(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, i
     if (nb.wants.size() < std::size_t(std::max(pack_threads, 1))) nb.wants.resize(std::size_t(std::max(pack_threads, 1)));
     float* const zkey = nb.zkey.get();
     uint8_t* const recent = nb.recent.get();
-    const PassRun packed = parallel_for(pack_threads, high, 8, after, [&](int64_t v, int32_t t) {
+    const PassRun packed = parallel_for(pack_threads, high, 8, AfterPass::sleep, [&](int64_t v, int32_t t) {
         // The runs of the lattice rows whose stencils meet packed row v (rows v - 8 .. v), merged.
         std::vector<Run>& want = nb.wants[std::size_t(t)];
         want.clear();
@@ -292,209 +285,71 @@ constexpr int32_t stretch_cells = 8;
 // The stencil's reach in lattice cells.
 constexpr int32_t stencil_reach = 4;
 
-// The columns a relaxation reads on either side of its cell: the stencil's reach, and on the side of
-// the higher columns the padding of a block's rows (values read, never used: their loss is infinite).
-constexpr int32_t read_reach = stencil_reach + (PackedStencil::row - 9);
-// In a band of the sweeps on the thread team, each row's tiles lie this many lattice columns behind the
-// row before's (in the sweep's column order): at least the stencil's reach.
-constexpr int32_t tile_skew = stencil_reach + 1;
-static_assert(tile_skew >= stencil_reach, "a row of a band must not run into the stencil of the row before");
-
-// How the sweeps of a pass are cut for the thread team (see run_sweeps), for a lattice of ncols columns.
-struct TileCut {
-    int32_t rows = 16;   // rows of a band (B)
-    int32_t cols = 64;   // lattice columns of a tile (T)
-    int32_t tiles = 1;   // tiles of a band (K)
-    // The tiles band b - 1 must have finished before band b begins its tile k: those that hold the
-    // cells of its last row up to the column read_reach past the last of tile k's first row.
-    int32_t needed(int32_t k, int32_t ncols) const {
-        const int32_t x = std::min(ncols - 1, (k + 1) * cols - 1 + read_reach);
-        return std::min(tiles, (x + (rows - 1) * tile_skew) / cols + 1);
-    }
-};
-
-TileCut tile_cut(const SweepTiles& st, int32_t ncols) {
-    TileCut t;
-    t.rows = std::clamp(st.band_rows, stencil_reach, 64);
-    t.cols = std::max(st.tile_cols, 1);
-    t.tiles = std::max(1, (ncols + (t.rows - 1) * tile_skew + t.cols - 1) / t.cols);
-    return t;
-}
-
-// How far a band has come: its tiles finished, alone on its cache line.
-struct alignas(64) BandDone {
-    std::atomic<int32_t> tiles{0};
-};
-
-// Waits until band `done` has finished `need` tiles: a short spin, then yielding the core a few
-// times, then asleep until the band tells a new tile (a thread of the band before that other programs
-// keep off its core would else have the waiting threads spin on theirs); returns the tiles it has
-// finished.
-int32_t wait_for_tiles(const BandDone& done, int32_t need) {
-    int32_t now = done.tiles.load(std::memory_order_acquire);
-    for (int spin = 0; now < need; ++spin) {
-        if (spin < 256) {
-#if defined(__SSE2__)
-            _mm_pause();
-#endif
-        } else if (spin < 256 + 16) {
-            std::this_thread::yield();
-        } else {
-            done.tiles.wait(now, std::memory_order_acquire);
-        }
-        now = done.tiles.load(std::memory_order_acquire);
-    }
-    return now;
-}
-
-// The threads of a pass's sweeps (see run_sweeps): one below tiles.min_cells listed cells, else one
-// for each band of the lattice's rows, at most nth.
-int32_t sweep_thread_count(const SweepTiles& tiles, int32_t nth, int64_t listed, int32_t nrows) {
-    if (listed < tiles.min_cells || nth < 2) return 1;
-    const int32_t rows = std::clamp(tiles.band_rows, stencil_reach, 64);
-    return std::max(1, std::min(nth, (nrows + rows - 1) / rows));
-}
-
 // The four sweeps of a neighbour pass over the listed cells: rows one way, each row's cells one way,
-// each cell relaxed from the values its neighbours hold at its turn in that serial order. Returns the
-// terrain height queries of their glides.
-//
-// On sweep_threads threads of the team (more than one: at least tiles.min_cells listed cells, two bands)
-// each sweep is a wavefront of skewed tiles, and every cell comes out as in the serial order. In the
-// sweep's own order (rows and columns mirrored for the sweeps that go down), the rows are cut into bands
-// of B rows, taken by the threads one band at a time in increasing order; a band goes through its tiles
-// k = 0, 1, ...: tile k of the band's row j (j = 0 .. B - 1) is its columns [k T - j S, (k + 1) T - j S),
-// S = tile_skew, the band's rows in turn, each in the sweep's order. The serial order asks that a cell
-// see every cell before it in that order within its stencil's reach (4 rows, 4 columns) as changed in
-// this sweep, and none after it: that is, cell (r + 1, c) relaxed after (r, c + 4) and (r, c) before
-// (r + 1, c - 4), one rule. Inside a band, when row j + 1 relaxes column c of tile k, row j has finished
-// tile k, through column (k + 1) T - j S - 1 >= c + S; and when row j relaxes column c of tile k, row
-// j + 1 stands at column k T - (j + 1) S - 1 <= c - S - 1: S >= 4 keeps the rule. Between bands, band b
-// relaxes a cell of tile k (a tile without cells reads and writes nothing, and waits for nothing) when
-// band b - 1 has finished TileCut::needed(k) tiles: its last row (shift (B - 1) S)
-// then has its cells through column (k + 1) T - 1 + read_reach, and band b's first row writes up to
-// column (k + 1) T - 1 in tile k, so each of band b's first row's cells sees the row before through 4
-// columns past it; band b - 1, going on, stands at least read_reach + 1 columns ahead of band b's first
-// row, and its later rows further, S a row, so that none of its cells sees a cell of band b changed; no
-// cell a thread reads within read_reach columns is written by another thread meanwhile (the release of
-// a band's count and its acquire order them). The rows further apart are ordered through the rows
-// between (the order holds row to row, and within a row it is the sweep's). The marks of the skip test
-// (`quiet`) cover stretches of 8 lattice columns, so they meet cells further than the stencil's reach,
-// whose marks another thread may or may not have written yet: they are read and written as atomics, and
-// what they tell changes no cell. The changes of the cell's own stencil are seen alike in both orders
-// (one before the cell in the serial order has marked its stretch before the cell's turn here too, one
-// after it has not yet; those of the last sweep are all there). So where the test says quiet in one
-// order and not in the other, it is for a cell further off, and the order that says quiet has seen no
-// neighbour of the stencil changed since the last sweep: nor has the other, and the relaxation, which
-// glides only from those, finds nothing; the cell is the same whether relaxed or passed over. (Hence a
-// skew of the stencil's reach, not the wider one that would keep the test's answers themselves alike.)
+// each cell relaxed from the values its neighbours hold at its turn in that order, on the calling
+// thread. (As a skewed pipeline of rows on the thread team, each row some columns behind the one
+// before, the cells come out the same, but the rows' waits on each other made the sweeps three times
+// slower on 8 threads than on one, on an idle machine as on a busy one.) Returns the terrain height
+// queries of their glides.
 int64_t run_sweeps(NeighbourBuffers& nb, const PassLattice& lat, int32_t wide, const GlideParams& glide,
                    const ReachStencil& st, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
-                   const SweepTiles& tiling, int32_t sweep_threads, ReachCallStats& stats) {
+                   ReachCallStats&) {
     const PackedStencil ps = packed_stencil(st, wide);
     const HeightReader ground(grid_in_force());
-    const int32_t ngri = lat.ngri, nrows = lat.nrows, ncols = lat.ncols;
+    const int32_t ngri = lat.ngri, nrows = lat.nrows;
     const int32_t stretch = stretch_cells * ngri;
     const int32_t nstretch = (n1 + stretch - 1) / stretch;
     nb.area.assign(std::size_t(nstretch) * std::size_t(n2), uint8_t(0));
     uint8_t* const area = nb.area.data();
     const int32_t span = stencil_reach * ngri;
-    auto mark_of = [](uint8_t& m) { return std::atomic_ref<uint8_t>(m).load(std::memory_order_relaxed); };
     auto quiet = [&](int32_t i, int32_t j, int sweep) {
         const int32_t s0 = (std::max(1, i - span) - 1) / stretch, s1 = (std::min(n1, i + span) - 1) / stretch;
         for (int32_t jj = std::max(1, j - span); jj <= std::min(n2, j + span); jj += ngri) {
-            uint8_t* row = area + std::size_t(jj - 1) * std::size_t(nstretch);
+            const uint8_t* row = area + std::size_t(jj - 1) * std::size_t(nstretch);
             for (int32_t k = s0; k <= s1; ++k)
-                if (mark_of(row[k]) + 1 >= sweep) return false;
+                if (row[k] + 1 >= sweep) return false;
         }
         return true;
     };
+    int64_t queries = 0;
     float* const pw = ppp_rch.data();
     int32_t* const nw = n_rch.data();
     int32_t* const lw = reachable_mod.l_connect.data();
     float* const zkey = nb.zkey.get();
     uint8_t* const recent = nb.recent.get();
-    // The cell `oc` of lattice row ru relaxed in sweep `sweep`; its glides' height queries added to
-    // `queries`.
-    auto relax = [&](OpenCell& oc, int32_t ru, int sweep, int64_t& queries) {
-        const int32_t i = lat.imin + oc.k * ngri, j = lat.jmin + ru * ngri;
-        if (sweep >= 2 && quiet(i, j, sweep)) return;
-        const std::size_t c = cell(n1, i, j);
-        const std::size_t m = std::size_t(ru + 4) * std::size_t(wide) + std::size_t(oc.k + 4);
-        const Relaxation rx = relax_cell(glide, ground, st, ps, zkey + m, recent + m, sweep, oc.zcell, oc.z, pw, c, st.dcell);
-        queries += rx.queries;
-        if (rx.best < 0) return;
-        const std::size_t cn = std::size_t(std::ptrdiff_t(c) + st.dcell[rx.best]);
-        oc.z = rx.z;
-        pw[3 * c + 2] = rx.z;
-        nw[c] = 10;
-        lw[c] = int32_t(cn) + 1;
-        zkey[m] = rx.z;
-        recent[m] = uint8_t(sweep);
-        std::atomic_ref<uint8_t>(area[std::size_t(j - 1) * std::size_t(nstretch) + std::size_t((i - 1) / stretch)])
-            .store(uint8_t(sweep), std::memory_order_relaxed);
-    };
-    const TileCut cut = tile_cut(tiling, ncols);
-    const int32_t nbands = (nrows + cut.rows - 1) / cut.rows;
-    struct alignas(64) Queries {
-        int64_t n = 0;
-    };
-    std::vector<Queries> queries(std::size_t(std::max(sweep_threads, 1)));
-    std::unique_ptr<BandDone[]> done;
-    if (sweep_threads > 1) done = std::make_unique<BandDone[]>(std::size_t(nbands));
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         const bool rows_up = sweep == 1 || sweep == 4, cols_up = sweep == 1 || sweep == 2;
-        if (sweep_threads <= 1) {
-            for (int32_t r = 0; r < nrows; ++r) {
-                const int32_t ru = rows_up ? r : nrows - 1 - r;
-                std::vector<OpenCell>& row = nb.active[std::size_t(ru)];
-                const std::size_t n = row.size();
-                for (std::size_t q = 0; q < n; ++q) relax(row[cols_up ? q : n - 1 - q], ru, sweep, queries[0].n);
+        auto relax = [&](OpenCell& oc, int32_t i, int32_t j) {
+            if (sweep >= 2 && quiet(i, j, sweep)) return;
+            const std::size_t c = cell(n1, i, j);
+            const std::size_t m = std::size_t((j - lat.jmin) / ngri + 4) * std::size_t(wide) + std::size_t(oc.k + 4);
+            const Relaxation rx =
+                relax_cell(glide, ground, st, ps, zkey + m, recent + m, sweep, oc.zcell, oc.z, pw, c, st.dcell);
+            queries += rx.queries;
+            if (rx.best < 0) return;
+            const std::size_t cn = std::size_t(std::ptrdiff_t(c) + st.dcell[rx.best]);
+            oc.z = rx.z;
+            pw[3 * c + 2] = rx.z;
+            nw[c] = 10;
+            lw[c] = int32_t(cn) + 1;
+            zkey[m] = rx.z;
+            recent[m] = uint8_t(sweep);
+            area[std::size_t(j - 1) * std::size_t(nstretch) + std::size_t((i - 1) / stretch)] = uint8_t(sweep);
+        };
+        for (int32_t r = 0; r < nrows; ++r) {
+            const int32_t ru = rows_up ? r : nrows - 1 - r;
+            const int32_t j = lat.jmin + ru * ngri;
+            std::vector<OpenCell>& row = nb.active[std::size_t(ru)];
+            const std::size_t n = row.size();
+            for (std::size_t q = 0; q < n; ++q) {
+                OpenCell& oc = row[cols_up ? q : n - 1 - q];
+                relax(oc, lat.imin + oc.k * ngri, j);
             }
-        } else {
-            for (int32_t b = 0; b < nbands; ++b) done[std::size_t(b)].tiles.store(0, std::memory_order_relaxed);
-            std::atomic<int32_t> next_band{0};
-            // One index a thread; each takes the next band while there is one, so that the bands are
-            // taken in increasing order by threads under way, whatever the team's dealing: a band waits only
-            // on a band taken before it.
-            const PassRun run = parallel_for(sweep_threads, sweep_threads, 1, AfterPass::next_pass_soon, [&](int64_t, int32_t w) {
-                int64_t& qn = queries[std::size_t(w)].n;
-                for (int32_t b = next_band.fetch_add(1); b < nbands; b = next_band.fetch_add(1)) {
-                    const int32_t r0 = b * cut.rows, nb_rows = std::min(cut.rows, nrows - r0);
-                    std::size_t at[64] = {};  // per row of the band, its cells relaxed so far
-                    // The tiles of the band before known finished: it is asked again only when a tile
-                    // with cells needs more (the cells are sparse: most tiles of a band have none, and
-                    // touch nothing another thread reads).
-                    int32_t seen = b > 0 ? 0 : cut.tiles;
-                    for (int32_t k = 0; k < cut.tiles; ++k) {
-                        const int32_t need = cut.needed(k, ncols);
-                        for (int32_t jr = 0; jr < nb_rows; ++jr) {
-                            const int32_t ru = rows_up ? r0 + jr : nrows - 1 - (r0 + jr);
-                            std::vector<OpenCell>& row = nb.active[std::size_t(ru)];
-                            const std::size_t n = row.size();
-                            const int32_t hi = (k + 1) * cut.cols - jr * tile_skew;  // first column past the tile
-                            for (std::size_t& q = at[jr]; q < n; ++q) {
-                                OpenCell& oc = row[cols_up ? q : n - 1 - q];
-                                if ((cols_up ? oc.k : ncols - 1 - oc.k) >= hi) break;
-                                if (seen < need) seen = wait_for_tiles(done[std::size_t(b - 1)], need);
-                                relax(oc, ru, sweep, qn);
-                            }
-                        }
-                        done[std::size_t(b)].tiles.store(k + 1, std::memory_order_release);
-                        done[std::size_t(b)].tiles.notify_all();
-                    }
-                }
-            });
-            stats.pass_threads.add(PassFamily::reach_grid, run);
-            stats.took_part = std::max(stats.took_part, run.threads);
-            stats.sweep_threads = std::max(stats.sweep_threads, run.threads);
         }
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
-    int64_t total = 0;
-    for (const Queries& q : queries) total += q.n;
-    return total;
+    return queries;
 }
 
 void neighbour_pass_steps(ReachEngine& eng, ReachCall& call, const GlideParams& glide, const LoadedFlight& flight,
@@ -513,18 +368,12 @@ void neighbour_pass_steps(ReachEngine& eng, ReachCall& call, const GlideParams& 
     lat.nrows = eng.jcal_max < eng.jcal_min ? 0 : (eng.jcal_max - eng.jcal_min) / ngri + 1;
     const int32_t nth = eng.nthreads;
     NeighbourBuffers& nb = eng.buffers;
-    const int64_t listed = list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
+    list_open_cells(nb, lat, n1, ppp_rch, n_rch, nth, call.stats);
     const int32_t wide = lat.ncols + 8 + (PackedStencil::row - 9);
-    // Sweeps on the team follow the packing at once: its workers spin for them, and those it did not
-    // take are woken, so that the sweeps, a few milliseconds long, do not run on the caller alone while
-    // the workers wake.
-    const int32_t sweep_threads = sweep_thread_count(eng.sweep_tiles, nth, listed, lat.nrows);
-    pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth,
-                  sweep_threads > 1 ? AfterPass::next_pass_soon : AfterPass::sleep, call.stats);
-    if (sweep_threads > 1) ready_threads(sweep_threads, 1000);
+    pack_stencils(nb, lat, wide, n1, n2, ppp_rch, n_rch, nth, call.stats);
     call.stats.listing_seconds = seconds_since(ts);
     const auto tw = Clock::now();
-    const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, eng.sweep_tiles, sweep_threads, call.stats);
+    const int64_t queries = run_sweeps(nb, lat, wide, glide, st, n1, n2, ppp_rch, n_rch, call.stats);
     call.stats.sweep_seconds = seconds_since(tw);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.listing_seconds + call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();

@@ -42,7 +42,7 @@ struct ReachRun {
     double heights_seconds = 0.0;  // to_agl
     double candidate_seconds = 0.0;  // the candidate pass of the starting call (inside its time)
     // Inside the neighbour passes' times, summed over them: their open cells listed and packed (on the
-    // thread team), their sweeps proper (on the team above a size) and their self-checks.
+    // thread team), their sweeps proper and their self-checks (both on the calling thread alone).
     double listing_seconds = 0.0, sweep_seconds = 0.0, check_seconds = 0.0;
     ReachExtent pmima{};
     float xdcnt = 0.0f, ydcnt = 0.0f;

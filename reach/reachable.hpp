@@ -12,8 +12,8 @@
 // refinement and the heights (to_agl, given the count) use several threads (foundation/threads), as
 // many as the thread setting said at the first computation of the engine (ReachEngine) the caller
 // keeps, within the cores the process may run on; the result does not depend on how many. The
-// neighbour sweeps relax each cell from what the cells before it in that sweep gave: on several threads
-// they run as a wavefront of skewed tiles that gives every cell what that serial order gives.
+// neighbour sweeps relax each cell from what the cells before it in that sweep gave: they run in
+// that serial order on the calling thread.
 #pragma once
 
 #include <array>
@@ -82,19 +82,6 @@ struct NeighbourBuffers {
     NeighbourBuffers& operator=(const NeighbourBuffers&) { return *this; }
 };
 
-// How the neighbour sweeps are cut for the thread team: the lattice rows in bands of band_rows rows (4
-// to 64), each band's rows in tiles of tile_cols lattice columns; they run on the team when a pass lists
-// at least min_cells open cells and has two bands or more, else on the calling thread. The cells are the
-// same either way. (The cut: from the CPU time of each tile of the first reach's sweeps on one thread,
-// a wavefront of bands of 4 rows and tiles of 4 columns would end the sweeps 2.2-3.0x sooner on 8
-// threads, the tiles waiting on nothing else; bands of 8 rows and tiles of 8 columns 1.6-2.3x, of 16
-// and 64 1.1-1.3x. The listed cells are sparse, 4 to 32 % of the lattice.)
-struct SweepTiles {
-    int32_t band_rows = 4;
-    int32_t tile_cols = 4;
-    int64_t min_cells = 2048;
-};
-
 // What a reach window keeps from a computation's starting call to its later calls, owned by the caller
 // (the map window's reach, a driver's grid) for as long as it keeps the window: the origin after the
 // move off a slope, the lattice range of the passes, the running count of reached cells, whether the
@@ -112,7 +99,6 @@ struct ReachEngine {
     int32_t nthreads = 1;
     std::array<void*, 3> populated{};  // the cell arrays and links whose pages were asked for at once
     NeighbourBuffers buffers;          // the neighbour passes'
-    SweepTiles sweep_tiles;            // how the neighbour sweeps are cut for the thread team
 };
 
 // Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
@@ -122,8 +108,7 @@ struct ReachCallStats {
     int32_t threads = 1;         // threads of the direct-glide pass
     int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
     double listing_seconds = 0.0;  // neighbour pass: its open cells listed and their stencils packed
-    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps proper
-    int32_t sweep_threads = 1;   // neighbour pass: the threads that ran bands of its sweeps
+    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps proper (on the calling thread)
     double check_seconds = 0.0;  // neighbour pass: the self-check
     double candidate_seconds = 0.0;  // starting call: the candidate pass
     PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why

@@ -257,7 +257,6 @@ protected:
         for (int nth : counts) {
             rguard00.num_threads = nth;
             ReachGrid g;
-            g.engine.sweep_tiles = tiles;
             EXPECT_TRUE(g.allocate(n, n));
             EXPECT_FALSE(rg_test::reach_call(g, glide, -100, ngri, x0, oy, oz).call.failed) << what;
             for (int pass = 1; pass <= 2; ++pass) {
@@ -266,7 +265,6 @@ protected:
                 const Cells before = cells_of(g.ppp_rch, g.n_rch, 0);
                 const rg_test::ReachCallSeen call = rg_test::reach_call(g, glide, 0, ngri, x0, oy, oz);
                 EXPECT_FALSE(call.call.failed) << where;
-                most_sweep_threads = std::max(most_sweep_threads, call.call.stats.sweep_threads);
                 const Cells pass_cells = cells_of(g.ppp_rch, g.n_rch, call.nex);
                 restore(before, g.ppp_rch, g.n_rch);
                 const Cells expected = reference(g.engine, glide, g.ppp_rch, g.n_rch);
@@ -307,8 +305,6 @@ protected:
 
     rg_test::ReaderEnv env;
     float ox = 0, oy = 0, oz = 0;
-    SweepTiles tiles;            // how the engines of compare_passes cut their sweeps
-    int32_t most_sweep_threads = 0;  // the most threads that ran one pass's sweeps there
 };
 
 }  // namespace
@@ -475,54 +471,4 @@ TEST_F(NeighbourSweeps, TheSweepsOnSeveralThreadsGiveTheSerialOrdersCellsOverDra
         for (int32_t ngri : {4, 2})
             EXPECT_EQ(compare(c.name, window, ngri, false, {1, 2, 3, 8}), 0) << c.name << ", step " << ngri;
     }
-}
-
-// The sweeps cut in bands and skewed tiles for the thread team give, cell for cell, what the serial
-// order gives, whatever the cut (bands of 4 to 64 rows, tiles of 1 to 64 lattice columns; the least
-// cells for the team set to none) and the thread count (1, 2, 3, 8), over hills drawn from several
-// seeds (gentle and steep), ridges, mountains, flat ground and a steep slope, at lattice steps 8, 4
-// and 2.
-TEST_F(NeighbourSweeps, TheSweepsInSkewedTilesGiveTheSerialOrdersCellsWhateverTheCut) {
-    rg_test::EveryThreadTakesPart every_thread;
-    constexpr int32_t nodes = 241, window = 201;
-    const float mid = 45.0f + 120 * 90.0f;  // the middle node
-    struct Case {
-        std::string name;
-        GlideTerrain terrain;
-        float height;
-        bool detours;  // the first pass reaches cells by a detour
-    };
-    std::vector<Case> table;
-    for (unsigned seed : {3u, 14u, 27u}) {
-        table.push_back({"gentle hills, seed " + std::to_string(seed), drawn_hills(seed, 30, mid, mid, 200.0f, 1.0f, nodes),
-                         1000.0f, false});
-        table.push_back({"steep hills, seed " + std::to_string(seed),
-                         drawn_hills(seed + 100, 40, mid, mid, 0.0f, 4.0f, nodes), 1200.0f, false});
-    }
-    table.push_back({"ridge with a gap",
-                     ridge(RidgeSpec{.xr = mid - 2500.0f, .y_lo = mid - 8000.0f, .y_hi = mid + 8000.0f, .h = 1500.0f,
-                                     .gap_y = mid + 2000.0f, .gap_width = 1200.0f},
-                           nodes),
-                     1100.0f, true});
-    table.push_back({"ridge across", ridge(RidgeSpec{.xr = mid + 2500.0f, .y_lo = mid - 6000.0f, .y_hi = mid + 6000.0f,
-                                                     .h = 1400.0f, .gap_y = mid, .gap_width = 800.0f},
-                                           nodes),
-                     1100.0f, false});
-    table.push_back({"mountains", alpine(nodes), 1200.0f, true});
-    table.push_back({"flat", flat_plane(300.0f, nodes), 800.0f, false});
-    table.push_back({"steep slope", constant_slope(0.0f, 0.25f, nodes), 900.0f, false});
-    const SweepTiles cuts[] = {{4, 1, 0}, {4, 7, 0}, {5, 16, 0}, {8, 3, 0}, {11, 40, 0}, {16, 64, 0}, {64, 32, 0}};
-    constexpr int ncuts = int(sizeof cuts / sizeof cuts[0]);
-    int turn = 0;
-    for (const Case& c : table) {
-        install_terrain(c.terrain);
-        glider_at(mid, mid, z_ground_p(mid, mid, grid_in_force()) + c.height);
-        for (int32_t ngri : {8, 4, 2}) {
-            tiles = cuts[turn++ % ncuts];
-            const std::string what = c.name + ", bands of " + std::to_string(tiles.band_rows) + " rows, tiles of " +
-                                     std::to_string(tiles.tile_cols) + " columns";
-            EXPECT_EQ(compare(what, window, ngri, c.detours && ngri == 8, {1, 2, 3, 8}), 0) << what << ", step " << ngri;
-        }
-    }
-    EXPECT_GE(most_sweep_threads, 2) << "the sweeps never ran on several threads";
 }
