@@ -211,6 +211,32 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
 // projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
 // most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
 // read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
+// Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and longitude
+// (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in degrees;
+// everything after this reads x and y. What was read ahead is let go once taken or passed over, but the
+// window the terrain load may take.
+static void project_fixes(LoadedFlight& flight, const Projection& frame, LoadMemory& kept, FlightReadAhead* ahead) {
+    auto& pp = flight.ppsec;
+    flight_box(flight);
+    kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
+    // Projected ahead of the turn in this frame, these very fixes: taken.
+    const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
+    for (int32_t k = 1; k <= flight.ntot && !projected; ++k) {
+        float x = 0.0f, y = 0.0f;
+        latlontoxy(frame, pp(1, k), pp(2, k), x, y);
+        if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
+            console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
+                         std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
+        pp(1, k) = x;
+        pp(2, k) = y;
+    }
+    if (ahead) {
+        std::optional<OverlapWindow> window = std::move(ahead->overlap);
+        *ahead = FlightReadAhead{};
+        ahead->overlap = std::move(window);
+    }
+}
+
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
                             LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
@@ -228,7 +254,6 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     flight.track = FtrTrackValues{};
     flight.wp = read.declared;
     flight_values_in_records(flight);
-    auto& pp = flight.ppsec;
     if (flight.ntot < 1) return stopped_by(no_fix(infile));
     rguard00.qigc_condor = flight.found.qcndr;
     if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
@@ -328,27 +353,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     flight.track.s.nwp = flight.plan.f0.nb_wp;
     flight_values_in_records(flight);
 
-    // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and
-    // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
-    // degrees; everything after this point reads x and y.
-    flight_box(flight);
-    kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
-    // Projected ahead of the turn in this frame, these very fixes: taken.
-    const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
-    for (int32_t k = 1; k <= flight.ntot && !projected; ++k) {
-        float x = 0.0f, y = 0.0f;
-        latlontoxy(frame, pp(1, k), pp(2, k), x, y);
-        if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
-            console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
-                         std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
-        pp(1, k) = x;
-        pp(2, k) = y;
-    }
-    if (ahead) {  // what was read ahead let go once taken or passed over, but the window the terrain load may take
-        std::optional<OverlapWindow> window = std::move(ahead->overlap);
-        *ahead = FlightReadAhead{};
-        ahead->overlap = std::move(window);
-    }
+    project_fixes(flight, frame, kept, ahead);
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     SettingsWind wind = settings_wind;
