@@ -910,12 +910,12 @@ AsReadInfo read_named(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, A
 
 }  // namespace
 
-AirspacePlace airspace_place(const Projection& frame) {
+AirspacePlace airspace_place(const Projection& frame, const rd_fpl_5_t& disabled) {
     AirspacePlace p;
     p.window = as0002;
     p.terrain = trn001;
     p.rects = trn002;
-    p.disabled = rd_fpl_5;
+    p.disabled = disabled;
     p.frame = frame;
     p.coarse = as0003.qcoarsedist;
     p.show_unreach = as0003.qshow_unreach_as;
@@ -923,7 +923,7 @@ AirspacePlace airspace_place(const Projection& frame) {
     return p;
 }
 
-AirspacePlace airspace_place_in_force() { return airspace_place(projection_in_force()); }
+AirspacePlace airspace_place_in_force() { return airspace_place(projection_in_force(), rd_fpl_5); }
 
 AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, const Projection& frame, int32_t maxzon, int32_t maxpts) {
     const std::string named = trimmed(as000c.aspfile);

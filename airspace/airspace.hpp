@@ -3,7 +3,7 @@
 //
 // Records: AC class, AN name, AY type, AL floor, AH ceiling, SP pen, SB brush, V W= airway width,
 // V X= centre, V D= arc direction, DP point, DY airway point, DA arc by bearings, DB arc between two
-// points, DC circle. Zones disabled by the flight plan (rd_fpl_5.qas_disa, by their position among
+// points, DC circle. Zones disabled by the flight plan (qas_disa of its rd_fpl_5, by their position among
 // the file's "AC" lines) and zones away from the airspace window and the rectangles of interest are
 // dropped; arcs and circles become points about one per kilometre (at least 8 segments); points
 // close to their predecessor are thinned out; every outline is closed.
@@ -124,9 +124,9 @@ std::string airspace_name_given(std::string_view file, std::string_view url);
 
 // Where a flight's zones are chosen, as its load left it: the airspace window, the working window with
 // its rectangles of interest and the terrain's extent, the zones its plan disables, the frame, and the
-// switches and classes of the choice. Taken from the records in force and the frame of the flight's
-// terrain (airspace_place), so that the zones can be chosen later, on any thread, while the records
-// serve the next flight.
+// switches and classes of the choice. Taken from the records in force, the frame of the flight's
+// terrain and the zones the flight's plan disables (airspace_place), so that the zones can be chosen
+// later, on any thread, while the records serve the next flight.
 struct AirspacePlace {
     as0002_t window;
     trn001_t terrain;
@@ -137,8 +137,8 @@ struct AirspacePlace {
     bool show_unreach = false;  // zones anywhere in the window, not only over rectangles of interest
     OffsetArray<bool, 0, mxtyp - 1> qseltyp{};  // the classes selected
 };
-AirspacePlace airspace_place(const Projection& frame);
-// The same in the frame in force (the map window's).
+AirspacePlace airspace_place(const Projection& frame, const rd_fpl_5_t& disabled);
+// The same in the frame in force with the zones the plan records disable (the map window's).
 AirspacePlace airspace_place_in_force();
 
 // An airspace file's text as taken for one flight from a run's keep (take_airspace_text): the file

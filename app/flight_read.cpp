@@ -122,15 +122,16 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     if (!generation_installed(gen)) {
         // No landscapes folder of that generation: nothing of the landscape can be found. The track is
         // let go before its fixes: nothing after the header is read.
-        const std::string why = landscape_not_installed(s_error);
+        const std::string why = landscape_not_installed(flight.plan, s_error);
         close_ftr_track(ftr);
         return stopped_by(why);
     }
     set_landscapes_folder(gen);
-    if (gen == 3) third_generation_airspace(landscape_airspace);
+    if (gen == 3) third_generation_airspace(flight.plan, landscape_airspace);
     // The landscape's files are missing: the cause of the load's end when its terrain is missing.
-    const std::string landscape_missing = check_lnd() ? std::string() : landscape_not_installed(s_error);
-    const SettingsWind wind = plan_wind();
+    const std::string landscape_missing =
+        check_lnd(flight.plan.f2.landscape) ? std::string() : landscape_not_installed(flight.plan, s_error);
+    const SettingsWind wind = plan_wind(flight.plan);
 
     flight.found.qgps_alt = true;
     flight.found.cn = flight.track.id.cn;
@@ -149,7 +150,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     if (nrec < 1) return stopped_by(no_fix(infile));
     flight.track.s.start_rec = pp5(1, 1) / 3600.0f;
 
-    const std::string trnf1 = landscape_file(".trn");
+    const std::string trnf1 = landscape_file(flight.plan, ".trn");
     trn00c.trnfile = trnf1;
     rguard00.qdem = false;
     if (!file_exists(trnf1)) {
@@ -284,21 +285,21 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         flight_values_in_records(flight);
         rguard00.qigc_condor = true;
     }
-    const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
+    const bool own_plan = !landscape_name(flight.plan).empty() || !trimmed(ggg001.glnam()).empty();
     TerrainInstead instead;  // the terrain of the settings could not serve: the one used instead
 
     // With its landscape, or as a foreign IGC.
-    if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
+    if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name(flight.plan).empty()) {
         if (flight.found.qcndr && !generation_installed(inst00.condor_version)) {
             // The landscapes of another generation are no match for this flight.
-            landscape_not_installed(s_warning);
+            landscape_not_installed(flight.plan, s_warning);
             rguard00.qigc_condor = false;
             trn00c.trnfile.clear();
             rguard01.mapfile.clear();
-        } else if (check_lnd()) {
+        } else if (check_lnd(flight.plan.f2.landscape)) {
             rguard00.qigc_condor = true;
         } else {
-            landscape_not_installed(s_warning);
+            landscape_not_installed(flight.plan, s_warning);
             rguard00.qigc_condor = false;
         }
     } else {
@@ -310,10 +311,10 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     if (rguard00.qigc_condor) {
         if (inst00.condor_version == 3) {
             set_landscapes_folder(3);
-            third_generation_airspace(kept.landscape_airspace);
+            third_generation_airspace(flight.plan, kept.landscape_airspace);
         }
-        trn00c.trnfile = landscape_file(".trn");
-        rguard01.mapfile = landscape_file(".bmp");
+        trn00c.trnfile = landscape_file(flight.plan, ".trn");
+        rguard01.mapfile = landscape_file(flight.plan, ".bmp");
         rguard00.qdem = is_grid_name(trn00c.trnfile);
     } else {
         rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
@@ -357,7 +358,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     SettingsWind wind = settings_wind;
-    if (own_plan) wind = plan_wind();
+    if (own_plan) wind = plan_wind(flight.plan);
     else take_settings_wind(settings_wind);
     take_plan_and_glider(flight);
     StepOutcome on;

@@ -21,25 +21,26 @@ bool qfr();
 std::string message(int32_t level, const std::string& en, const std::string& fr);
 bool file_exists(const std::string& name);
 // The landscape named by the flight's plan.
-std::string landscape_name();
+std::string landscape_name(const FlightPlan& plan);
 // True unless the flight's simulator generation (2 or 3) has no install folder on this computer.
 bool generation_installed(int32_t generation);
 // The landscapes folder of the simulator's generation.
 void set_landscapes_folder(int32_t generation);
-// A file of the flight's landscape: lnd_path/L/L + ext ("" when L is not a safe file name).
-std::string landscape_file(const std::string& ext);
-// The landscape's airspace file of a third-generation flight stands in for the settings' (kept in `held`).
-void third_generation_airspace(std::optional<LandscapeAirspace>& held);
-// The landscape's files are missing (and why): told, and given back on one line.
-std::string landscape_not_installed(int32_t level);
+// A file of the landscape L the plan names: lnd_path/L/L + ext ("" when L is not a safe file name).
+std::string landscape_file(const FlightPlan& plan, const std::string& ext);
+// The airspace file of the landscape a third-generation flight's plan names stands in for the
+// settings' (kept in `held`).
+void third_generation_airspace(const FlightPlan& plan, std::optional<LandscapeAirspace>& held);
+// The files of the landscape the plan names are missing (and why): told, and given back on one line.
+std::string landscape_not_installed(const FlightPlan& plan, int32_t level);
 std::string memory_problem(const char* what);
 std::string no_fix(const std::string& name);
 bool is_grid_name(std::string_view n);
 // The wind of the flight plan, put in force (the map window shows it), and given back.
-SettingsWind plan_wind();
+SettingsWind plan_wind(const FlightPlan& plan);
 // The wind of the settings in force when the flight loads.
 void take_settings_wind(const SettingsWind& w);
-// The flight's plan and glider as its readers left them in the records.
+// The flight's task points from its plan, and its glider.
 void take_plan_and_glider(LoadedFlight& flight);
 // The flight's latitude/longitude box (mapmap02) from rows 1 and 2 of fixes 1..ntot.
 void flight_box(const LoadedFlight& flight);

@@ -104,14 +104,14 @@ TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_
     return with;
 }
 
-AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame) {
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled) {
     log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
     AsDisplayArrays a;
     init_airspace_col(a.sp, a.sb);
     const AsRoom room = airspace_room();
     const int reads = keep.reads();
     const AsReadInfo info =
-        read_airspace_at(airspace_place(frame), a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points, &keep);
+        read_airspace_at(airspace_place(frame, disabled), a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points, &keep);
     if (keep.reads() != reads)
         log_message_f("\"" + std::string(cmndta001.qfr ? "Fichier d'espace aérien lu : " : "Airspace file read: ") +
                       info.read.file + "\"");
@@ -120,11 +120,11 @@ AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame)
     return info;
 }
 
-FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame) {
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled) {
     FlightAirspaceTaken t;
     t.room = airspace_room();
     t.text = take_airspace_text(keep, frame, t.room.zones, t.room.points);
-    t.place = airspace_place(frame);
+    t.place = airspace_place(frame, disabled);
     return t;
 }
 

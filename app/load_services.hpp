@@ -57,8 +57,9 @@ TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_
 // itself in an interactive run): its text from `keep`, the run's, which reads an unchanged file once
 // (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what
 // the read found (result 1: zones kept), the zones as the check's value, the file's failure and why,
-// and its shortfalls among it. `frame`: the frame of the flight's terrain.
-AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame);
+// and its shortfalls among it. `frame`: the frame of the flight's terrain; `disabled`: the zones the
+// flight's plan disables.
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled);
 // The same read in two steps, for a flight checked after its load: what the load takes of the run's
 // keep, of the records in force and of the frame (the file's text decoded for the flight's frame, the place of its
 // zones, the room), telling nothing; then the zones chosen from it, on any thread, telling what the
@@ -69,7 +70,7 @@ struct FlightAirspaceTaken {
     AirspacePlace place;
     AsRoom room;
 };
-FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame);
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled);
 AsReadInfo read_flight_airspace(const FlightAirspaceTaken& taken);
 // The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
 // another positive value the download box was chosen, -1 the editor was not started (launch says why).

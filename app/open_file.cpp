@@ -58,7 +58,7 @@ bool file_exists(const std::string& name) {
     return !name.empty() && fs::is_regular_file(fs::path(name), ec);
 }
 
-std::string landscape_name() { return trimmed(rd_fpl_2.landscape); }
+std::string landscape_name(const FlightPlan& plan) { return trimmed(plan.f2.landscape); }
 
 // True unless the flight's simulator generation (2 or 3) has no install folder on this computer.
 bool generation_installed(int32_t generation) {
@@ -79,8 +79,8 @@ void set_landscapes_folder(int32_t generation) {
 
 // A file of the flight's landscape: lnd_path/L/L + ext; blank when the landscape name is not one safe
 // file name (it would lead outside the landscapes folder).
-std::string landscape_file(const std::string& ext) {
-    const std::string l = landscape_name();
+std::string landscape_file(const FlightPlan& plan, const std::string& ext) {
+    const std::string l = landscape_name(plan);
     if (!safe_file_name(l)) return {};
     const std::string folder(without_trailing_separators(trimmed(rguard01.lnd_path)));
     return find_path_nocase(folder + "/" + l + "/" + l + ext);
@@ -89,8 +89,8 @@ std::string landscape_file(const std::string& ext) {
 // The landscape's airspace file of a third-generation flight, with airspace display and checking on,
 // for this flight: what the settings held is kept in `held` (the first time in a load) for the next
 // load to put back.
-void third_generation_airspace(std::optional<LandscapeAirspace>& held) {
-    const std::string air = landscape_file(".air");
+void third_generation_airspace(const FlightPlan& plan, std::optional<LandscapeAirspace>& held) {
+    const std::string air = landscape_file(plan, ".air");
     if (air.empty()) return;
     if (!held) held = LandscapeAirspace{as000c.aspfile, as0003.qcheckas, as0003.qshowas, {}};
     held->file_set = air;
@@ -114,8 +114,8 @@ void settings_airspace_back(std::optional<LandscapeAirspace>& held) {
 // The landscape's files are missing; when the flight's simulator generation is not installed at all,
 // the message says so (rather than showing the landscape below an empty folder). The text said, on
 // one line.
-std::string landscape_not_installed(int32_t level) {
-    const std::string l = slash_safe(landscape_name());
+std::string landscape_not_installed(const FlightPlan& plan, int32_t level) {
+    const std::string l = slash_safe(landscape_name(plan));
     const int32_t gen = inst00.condor_version;
     std::string en = "Landscape " + l + "/is not correctly installed", fr = "La scène " + l + "/n'est pas correctement installée";
     if (!generation_installed(gen)) {
@@ -139,8 +139,8 @@ std::string no_fix(const std::string& name) {
 bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
 
 // The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
-SettingsWind plan_wind() {
-    const float speed = rd_fpl_wz1.windspeed(0) * 3.6f, direction = rd_fpl_wz1.winddir(0);
+SettingsWind plan_wind(const FlightPlan& plan) {
+    const float speed = plan.w1.windspeed(0) * 3.6f, direction = plan.w1.winddir(0);
     set_wind(speed, direction);
     return wind_vector(speed, direction);
 }
@@ -152,12 +152,12 @@ void take_settings_wind(const SettingsWind& w) {
     rguard00.qwind = w.qwind;
 }
 
-// The flight's plan and glider as its readers left them in the records (which stay filled for the map
-// window): its task points, in the landscape frame once the read step has them there, and its glider.
+// The flight's task points from its plan, in the landscape frame once the read step has them there,
+// and its glider.
 void take_plan_and_glider(LoadedFlight& flight) {
-    const int32_t nwp = std::clamp(rd_fpl_0.nb_wp, 0, maxtp + 1);
+    const int32_t nwp = std::clamp(flight.plan.f0.nb_wp, 0, maxtp + 1);
     flight.task.clear();
-    for (int32_t k = 0; k < nwp; ++k) flight.task.push_back({rd_fpl_1.tpx(k), rd_fpl_1.tpy(k)});
+    for (int32_t k = 0; k < nwp; ++k) flight.task.push_back({flight.plan.f1.tpx(k), flight.plan.f1.tpy(k)});
     flight.glider.name = trimmed(ggg001.glider);
     flight.glider.vfmax = loca00.vfmax;
     flight.glider.vmin = gggpol.vmin;
@@ -417,7 +417,7 @@ private:
             rguard01.aptfile.clear();
             return true;
         }
-        rguard01.aptfile = landscape_file(".apt");
+        rguard01.aptfile = landscape_file(flight_.plan, ".apt");
         if (file_exists(rguard01.aptfile)) return true;
         console_free("aptfile=" + rguard01.aptfile);
         console_free("aptfile cannot be found");
@@ -517,11 +517,12 @@ private:
         const bool asked = !trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas);
         const UtmFrame frame = result_.frame.value_or(UtmFrame{});  // the terrain's, its load being done
         if (asked && up_to_ == LoadUpTo::check_inputs && kept_.take_airspace) {
-            result_.pending.airspace = kept_.take_airspace(frame);
+            result_.pending.airspace = kept_.take_airspace(frame, flight_.plan.f5);
             return;
         }
         if (asked && kept_.read_airspace)
-            if (std::shared_ptr<const Airspace> read = kept_.read_airspace(frame)) result_.airspace = std::move(read);
+            if (std::shared_ptr<const Airspace> read = kept_.read_airspace(frame, flight_.plan.f5))
+                result_.airspace = std::move(read);
         take_shortfalls(result_.airspace->read.shortfalls);
     }
 
@@ -538,7 +539,7 @@ private:
                         std::to_string(out_.uza(2)) + " " + std::to_string(out_.uza(3)) + " " + std::to_string(out_.uza(4));
         if (!foreign_)
             p.read_line = std::to_string(flight_.kind == FlightKind::igc ? 0 : flight_.ntot) + " fixes and " +
-                          std::to_string(rd_fpl_0.nb_wp) + " turn points read";
+                          std::to_string(flight_.plan.f0.nb_wp) + " turn points read";
         out_.nseldif = result_.fields.qseldif() ? 1 : 0;
         out_.ndem = rguard00.qdem ? 1 : 0;
         out_.xw1 = frame_flip_x(trn001.xmin_r);
@@ -674,7 +675,7 @@ LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
         return r;
     }
     // The flight's task to the map window, after its first check.
-    if (!r.check.settings.batch) def_wp_n();
+    if (!r.check.settings.batch) def_wp_n(r.flight.plan, r.flight.wp);
     r.outcome = std::move(chk.outcome);
     r.escapes = std::move(chk.escapes);
     r.lacking.insert(r.lacking.end(), a.lacking.begin(), a.lacking.end());

@@ -192,13 +192,14 @@ struct LoadMemory {
     // How the run reads a flight's airspace, once the flight's terrain is loaded (the zones kept depend
     // on the flight's window and plan): a batch's read, which takes an unchanged file's text from what
     // it kept; the map window's own read into its store. Asked only when the settings name a file and
-    // airspace is shown or checked, with the frame of the flight's terrain. None: no airspace is read
-    // (the flight is checked without zones).
-    std::function<std::shared_ptr<const Airspace>(const UtmFrame&)> read_airspace;
+    // airspace is shown or checked, with the frame of the flight's terrain and the zones the flight's
+    // plan disables. None: no airspace is read (the flight is checked without zones).
+    std::function<std::shared_ptr<const Airspace>(const UtmFrame&, const rd_fpl_5_t&)> read_airspace;
     // The batch's read of a flight loaded up to its check, in two steps: what it gives, taken in the
-    // load (with the frame of the flight's terrain), chooses the zones when the flight's check begins
-    // (check_loaded), out of the loads' turn. None: read_airspace reads them in the load.
-    std::function<AirspaceChoice(const UtmFrame&)> take_airspace;
+    // load (with the frame of the flight's terrain and the zones its plan disables), chooses the zones
+    // when the flight's check begins (check_loaded), out of the loads' turn. None: read_airspace reads
+    // them in the load.
+    std::function<AirspaceChoice(const UtmFrame&, const rd_fpl_5_t&)> take_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
     // The landing-field files' readings kept for the next flight while the files are unchanged (a
     // batch's; none: each flight reads them afresh).

@@ -75,7 +75,8 @@ int32_t set_prm(SettingsInUse& in_use) {
             rguard00.qfc_chg = std::fabs(loca00.fcalc - fcalc_before) > 0.01f;
             console_free("fcalc " + num(fcalc_before) + " " + num(loca00.fcalc) + " " +
                          std::to_string(rguard00.qfc_chg));
-            if (std::fabs(rd_fpl_4.finishminalt - finish_before) > 0.1f) def_wp_n();
+            if (std::fabs(rd_fpl_4.finishminalt - finish_before) > 0.1f)
+                def_wp_n(plan_in_records(), task_in_records());  // the window's flight, in its records
         } else {
             console_free("setup: the settings file was not changed; nothing read back");
         }

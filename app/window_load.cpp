@@ -122,9 +122,11 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     d.ntrj_c = d.ndeg_c = 0;
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
-    // The window reads the flight's airspace into its own store, for its display and the check.
-    held.kept.read_airspace = [&w](const UtmFrame& frame) {
+    // The window reads the flight's airspace into its own store, for its display and the check, in the
+    // flight's frame and without the zones its plan disables.
+    held.kept.read_airspace = [&w](const UtmFrame& frame, const rd_fpl_5_t& disabled) {
         window_takes_frame(frame);
+        rd_fpl_5 = disabled;
         return mw::flight_airspace(w);
     };
     // Loaded up to its check, then checked as a batch checks its flights, what the check again takes

@@ -229,3 +229,17 @@ struct rdigc001_t {
     int32_t nb_igcwp = 0;    // declared task points
 };
 inline rdigc001_t rdigc001;
+
+// The task points of the records (the map window's) as a value.
+inline IgcDeclaredTask task_in_records() {
+    IgcDeclaredTask t;
+    t.wp_pp = rdigc001.wp_pp;
+    t.nb_igcwp = rdigc001.nb_igcwp;
+    return t;
+}
+
+// The records take the task points (rdigc001.enl_thr, the settings', stays as it is).
+inline void put_task_in_records(const IgcDeclaredTask& t) {
+    rdigc001.wp_pp = t.wp_pp;
+    rdigc001.nb_igcwp = t.nb_igcwp;
+}

@@ -44,19 +44,20 @@ float sector_axis(int32_t n, int32_t nwp, const TpReal& x, const TpReal& y) {
     return static_cast<float>(d > 0.0 ? bin - (180.0 - d) / 2.0 : bin + (180.0 + d) / 2.0);
 }
 
-void def_wp_n() {
+IgcDeclaredTask def_wp_n(const FlightPlan& plan, const IgcDeclaredTask& task) {
     auto td = std::make_unique<TaskDisplay>();
     WpSecCount& nns = td->nns;
     WpSecArray& pps = td->pps;
     WpAltLimits& ma = td->ma;
 
-    auto& p = rd_fpl_1;
+    const rd_fpl_1_t& p = plan.f1;
     const float xmx = trn001.x_scn_mx;
     // A plan holds at most maxtp + 1 points; a count beyond that is not a plan's.
-    const int32_t nb_wp = std::clamp(rd_fpl_0.nb_wp, 0, maxtp + 1);
-    console_free("def_wp_n : nb_wp " + std::to_string(rd_fpl_0.nb_wp) + "  x_scn_mx " + fx(xmx));
+    const int32_t nb_wp = std::clamp(plan.f0.nb_wp, 0, maxtp + 1);
+    console_free("def_wp_n : nb_wp " + std::to_string(plan.f0.nb_wp) + "  x_scn_mx " + fx(xmx));
 
-    auto& wp_pp = rdigc001.wp_pp;
+    IgcDeclaredTask on_map = task;
+    auto& wp_pp = on_map.wp_pp;
     for (int32_t n = 0; n < nb_wp; ++n) wp_pp(1, n) = xmx - p.tpx(n);
 
     if (nb_wp > 2) {
@@ -126,13 +127,14 @@ void def_wp_n() {
     if (nb_wp > map_wp_store)
         log_message_f("def_wp_n: the task has " + std::to_string(nb_wp) + " points; the map shows the first " +
                       std::to_string(map_wp_store) + ", point " + std::to_string(nb_wp - 1) + " (" +
-                      slash_safe(trimmed(rd_fpl_2.tpnam(nb_wp - 1))) + ") is left out");
+                      slash_safe(trimmed(plan.f2.tpnam(nb_wp - 1))) + ") is left out");
     update_wp_n(nhand, wp_pp, nns, pps, ma);
     for (int32_t n = 0; n < nhand; ++n) {
-        std::string name = rd_fpl_2.tpnam(n);
+        std::string name = plan.f2.tpnam(n);
         if (name.size() > 15) name.resize(15);
         update_wp_nam(n, trim_trailing_blanks(name));
     }
+    return on_map;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
 // Task points the map window's store holds (indices 0..29); a plan may carry maxtp + 1.
 inline constexpr int32_t map_wp_store = 30;
@@ -20,11 +21,13 @@ inline constexpr int32_t window_outline_points = 4;
 using TpReal = OffsetArray<float, 0, maxtp>;
 using TpInt = OffsetArray<int32_t, 0, maxtp>;
 
-// Builds the outlines, altitude limits and names of the plan's task points (rd_fpl_0/1/2), sets row
-// 1 of wp_pp (rdigc001) to the map x of each point and fimialt_eff (rd_fpl_4), then hands the task
-// to the map window: update_wp_n once, update_wp_nam per point. At most the map store's 30 points are
-// handed over (a 31st point is left out, with a log line).
-void def_wp_n();
+// Builds the outlines, altitude limits and names of the task points of the flight's plan `plan`, at
+// the places `task` holds (wp_pp rows 2 and 3: y and altitude in the landscape frame; row 1 is made
+// the map x of each point from the plan's x), sets fimialt_eff (rd_fpl_4, the map's), then hands the
+// task to the map window: update_wp_n once, update_wp_nam per point. At most the map store's 30 points
+// are handed over (a 31st point is left out, with a log line). Gives back `task` with row 1 made the
+// map x of the plan's points.
+IgcDeclaredTask def_wp_n(const FlightPlan& plan, const IgcDeclaredTask& task);
 
 // Sector axis of task point n (1..nwp-1) in degrees, atan2 convention, from positions x, y: the
 // start points away from point 2, the finish continues the last leg, any other point bisects the

@@ -78,9 +78,8 @@ bool get_new_filenames() {
     return true;
 }
 
-bool check_lnd() {
+bool check_lnd(const std::string& land) {
     const std::string& lnd = rguard01.lnd_path;
-    const std::string& land = rd_fpl_2.landscape;
     console_free("check_lnd " + lnd + " - " + std::to_string(land.size()) + " " + land);
     const std::string name = trimmed(land);
     if (!check_file_name(name)) {

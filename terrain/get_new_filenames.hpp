@@ -2,6 +2,8 @@
 // flight's landscape in the simulator's landscapes folder.
 #pragma once
 
+#include <string>
+
 // Terrain-generation run (rguard02.qgentrn): a map image always follows (qgenmap set); an open dialog
 // asks for the elevation grid to convert (trn00c.trnfile, blank when cancelled: nothing more is asked
 // and the result is false) and a save dialog for the .trn to write (rguard01.new_trnfile, proposed as
@@ -13,7 +15,7 @@
 bool get_new_filenames();
 
 // Sets trn00c.trnfile, rguard01.mapfile and rguard01.aptfile to the landscape's .trn, .bmp and .apt
-// (lnd_path/L/L.trn, with L the plan's landscape name) and tells whether all three exist. A landscape
-// name that would leave the landscapes folder (a separator, "..") is refused with an error message:
-// the three names are then blank and the result false.
-bool check_lnd();
+// (lnd_path/L/L.trn, with L the landscape name `land` a flight's plan gives) and tells whether all
+// three exist. A landscape name that would leave the landscapes folder (a separator, "..") is refused
+// with an error message: the three names are then blank and the result false.
+bool check_lnd(const std::string& land);

@@ -19,6 +19,9 @@ namespace {
 constexpr float kExtent = 100000.0f;  // x extent of the terrain: map x = kExtent - landscape x
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
+// The task of the plan records handed to the map, the points as handed over kept in the records.
+void def_wp_from_records() { put_task_in_records(def_wp_n(plan_in_records(), task_in_records())); }
+
 struct Pt {
     float mx, my;          // map position
     int32_t sec = 0;       // 0 sector, else window
@@ -83,7 +86,7 @@ std::vector<Pt> five_points() {
 
 TEST_F(DefWp, FivePointTaskOutlinesForEveryPointButTheTakeOff) {
     plan(five_points());
-    def_wp_n();
+    def_wp_from_records();
     EXPECT_EQ(rec.count("update_wp_n"), 1);
     EXPECT_EQ(rec.wp_count, 5);
     EXPECT_EQ(rec.count("update_wp_nam"), 5);
@@ -132,7 +135,7 @@ TEST_F(DefWp, SectorAxesOfTheTableOfTurns) {
         reset_shared_state();
         trn001.x_scn_mx = kExtent;
         plan(c.pts);
-        def_wp_n();
+        def_wp_from_records();
         ASSERT_EQ(rec.wp_nns(c.n), 75);
         // Arc from axis - 45 to axis + 45.
         EXPECT_NEAR(wrap(angle_of(1, c.n) - (c.axis - 45.0)), 0.0, 0.01);
@@ -152,7 +155,7 @@ TEST_F(DefWp, SectorAngleZeroCollapsesOnTheAxis) {
     pts[1].ang = 0;
     pts[1].rad = 2000;
     plan(pts);
-    def_wp_n();
+    def_wp_from_records();
     ASSERT_EQ(rec.wp_nns(1), 75);
     for (int k = 1; k <= 73; ++k) {
         EXPECT_NEAR(rec.wp_pps(1, k, 1), 50000.0f, 0.01);
@@ -174,7 +177,7 @@ TEST_F(DefWp, WindowTurnpoints) {
         pts[2].alt = 1500.0f;
         pts[2].azi = c.azi;
         plan(pts);
-        def_wp_n();
+        def_wp_from_records();
         ASSERT_EQ(rec.wp_nns(2), 4);
         EXPECT_FLOAT_EQ(rec.wp_ma(0, 2), 1300.0f);
         EXPECT_FLOAT_EQ(rec.wp_ma(1, 2), 1700.0f);
@@ -215,7 +218,7 @@ TEST_F(DefWp, AltitudeLimitsAndTheFinishMinimum) {
         plan(pts);
         rd_fpl_4.finishminalt = c.finishmin;
         rd_fpl_4.fimialt_eff = -1.0f;
-        def_wp_n();
+        def_wp_from_records();
         EXPECT_FLOAT_EQ(rec.wp_ma(0, 3), c.low3);
         EXPECT_FLOAT_EQ(rec.wp_ma(1, 3), c.high3);
         EXPECT_FLOAT_EQ(rec.wp_ma(0, 4), c.low_fin);
@@ -226,7 +229,7 @@ TEST_F(DefWp, AltitudeLimitsAndTheFinishMinimum) {
 TEST_F(DefWp, ShortTasksAndNames) {
     // No task: only the count reaches the map.
     rd_fpl_4.fimialt_eff = 7.0f;
-    def_wp_n();
+    def_wp_from_records();
     EXPECT_EQ(rec.wp_count, 0);
     EXPECT_EQ(rec.count("update_wp_n 0"), 1);
     EXPECT_EQ(rec.count("update_wp_nam"), 0);
@@ -238,7 +241,7 @@ TEST_F(DefWp, ShortTasksAndNames) {
         pts[0].name = "A twenty-char name!!";
         plan(pts);
         rd_fpl_4.finishminalt = 500.0f;
-        def_wp_n();
+        def_wp_from_records();
         EXPECT_EQ(rec.wp_count, nb);
         for (int n = 0; n < nb; ++n) EXPECT_EQ(rec.wp_nns(n), 0);
         EXPECT_FLOAT_EQ(rd_fpl_4.fimialt_eff, 7.0f);
@@ -251,17 +254,17 @@ TEST_F(DefWp, ShortTasksAndNames) {
     pts[1].name = "Fifteen chars!!   x";
     pts[2].name = "Short ";
     plan(pts);
-    def_wp_n();
+    def_wp_from_records();
     EXPECT_EQ(rec.wp_names[1], "Fifteen chars!!");
     EXPECT_EQ(rec.wp_names[2], "Short");
 }
 
 TEST_F(DefWp, EachCallRebuildsTheTask) {
     plan(five_points());
-    def_wp_n();
+    def_wp_from_records();
     ASSERT_EQ(rec.wp_nns(4), 73);
     plan({{10000, 10000}, {20000, 10000}, {30000, 10000}});
-    def_wp_n();
+    def_wp_from_records();
     EXPECT_EQ(rec.wp_count, 3);
     EXPECT_EQ(rec.wp_nns(3), 0);
     EXPECT_EQ(rec.wp_nns(4), 0);
@@ -276,7 +279,7 @@ TEST_F(DefWp, ThirtyOnePointPlanHandsOverWhatTheMapStoreHolds) {
         pts.push_back(p);
     }
     plan(pts);
-    def_wp_n();
+    def_wp_from_records();
     EXPECT_EQ(rec.wp_count, 30);
     EXPECT_EQ(rec.count("update_wp_nam"), 30);
     EXPECT_EQ(rec.calls.back(), "update_wp_nam 29 P29");
@@ -308,7 +311,7 @@ TEST_F(DefWpPlan, RealRacePlan) {
     RG_REQUIRE_DATA();
     ASSERT_EQ(read_plan(rg_test::data_file("fpl/race_AA3_8tp.fpl").string()), 1);
     trn001.x_scn_mx = 900000.0f;
-    def_wp_n();
+    def_wp_from_records();
     ASSERT_EQ(rec.wp_count, 8);
     const int counts[8] = {0, 75, 73, 73, 73, 73, 73, 75};  // start and finish half discs, cylinders
     for (int n = 0; n < 8; ++n) EXPECT_EQ(rec.wp_nns(n), counts[n]) << n;
@@ -335,7 +338,7 @@ TEST_F(DefWpPlan, ThirtyOnePointPlanFile) {
     rg_test::write_file(dir / "long.fpl", fpl);
     ASSERT_EQ(read_plan((dir / "long.fpl").string()), 1);
     ASSERT_EQ(rd_fpl_0.nb_wp, 31);
-    def_wp_n();
+    def_wp_from_records();
     EXPECT_EQ(rec.wp_count, 30);
     EXPECT_EQ(rec.count("update_wp_nam"), 30);
     EXPECT_EQ(rec.wp_names[29], "Point number 29");

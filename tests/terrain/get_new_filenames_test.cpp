@@ -160,8 +160,8 @@ TEST_F(NewNames, LandscapeFilesInTheLandscapesFolder) {
     fs::create_directories(lnd / "AA3");
     for (const char* ext : {".trn", ".bmp", ".apt"}) write_file(lnd / "AA3" / (std::string("AA3") + ext), "x");
     rguard01.lnd_path = lnd.string();
-    rd_fpl_2.landscape = "AA3";
-    EXPECT_TRUE(check_lnd());
+    const std::string land = "AA3";
+    EXPECT_TRUE(check_lnd(land));
     EXPECT_EQ(trn00c.trnfile, (lnd / "AA3" / "AA3.trn").string());
     EXPECT_EQ(rguard01.mapfile, (lnd / "AA3" / "AA3.bmp").string());
     EXPECT_EQ(rguard01.aptfile, (lnd / "AA3" / "AA3.apt").string());
@@ -172,7 +172,7 @@ TEST_F(NewNames, LandscapeFilesInTheLandscapesFolder) {
         const fs::path f = lnd / "AA3" / (std::string("AA3") + ext);
         fs::rename(f, f.string() + ".away");
         trn00c.trnfile.clear();
-        EXPECT_FALSE(check_lnd());
+        EXPECT_FALSE(check_lnd(land));
         EXPECT_EQ(trn00c.trnfile, (lnd / "AA3" / "AA3.trn").string());
         EXPECT_EQ(rguard01.aptfile, (lnd / "AA3" / "AA3.apt").string());
         fs::rename(f.string() + ".away", f);
@@ -187,8 +187,8 @@ TEST_F(NewNames, LandscapeFilesFoundWithoutRegardToCase) {
     write_file(lnd / "aa3" / "aa3.bmp", "x");
     write_file(lnd / "aa3" / "AA3.Apt", "x");
     rguard01.lnd_path = lnd.string() + "/";
-    rd_fpl_2.landscape = "AA3  ";
-    EXPECT_TRUE(check_lnd());
+    const std::string land = "AA3  ";
+    EXPECT_TRUE(check_lnd(land));
     EXPECT_EQ(trn00c.trnfile, (lnd / "aa3" / "Aa3.TRN").string());
     EXPECT_EQ(rguard01.mapfile, (lnd / "aa3" / "aa3.bmp").string());
     EXPECT_EQ(rguard01.aptfile, (lnd / "aa3" / "AA3.Apt").string());
@@ -203,10 +203,10 @@ TEST_F(NewNames, LandscapeNameNeverLeavesTheLandscapesFolder) {
     rguard01.lnd_path = (dir / "Landscapes").string();
     for (const char* bad : {"../x", "..", "a/b", "a\\b", ""}) {
         SCOPED_TRACE(bad);
-        rd_fpl_2.landscape = bad;
+        const std::string land = bad;
         trn00c.trnfile = "before";
         const int errors = cmndta001.nberr;
-        EXPECT_FALSE(check_lnd());
+        EXPECT_FALSE(check_lnd(land));
         EXPECT_EQ(trn00c.trnfile, "");
         EXPECT_EQ(rguard01.mapfile, "");
         EXPECT_EQ(rguard01.aptfile, "");

@@ -119,12 +119,12 @@ int p_sectors(const ProbeArgs& a) {
         r = read.ios == ios_fpl_not_open ? 0 : read.result;
         trn001.x_scn_mx = extent;
         // What the map window holds before the first check: the plan, the task points in the frame.
-        put_plan_in_records(read.plan);
+        IgcDeclaredTask task;
         for (int32_t n = 0; n < std::min(read.plan.f0.nb_wp, maxtp + 1); ++n) {
-            rdigc001.wp_pp(2, n) = read.plan.f1.tpy(n);
-            rdigc001.wp_pp(3, n) = read.plan.f1.tpz(n);
+            task.wp_pp(2, n) = read.plan.f1.tpy(n);
+            task.wp_pp(3, n) = read.plan.f1.tpz(n);
         }
-        if (r == 1) def_wp_n();
+        if (r == 1) def_wp_n(read.plan, task);
     }
     if (r != 1) {
         std::fprintf(stderr, "rgprobe: the plan %s was not taken\n", a[0].c_str());
