@@ -89,15 +89,6 @@ void task_points(bool condor_plan, const Projection& frame, LoadedFlight& flight
     }
 }
 
-// The plan and track values of the flight put in the records, for what the load's other steps and the
-// runs after it still read there (the landscape's files, the wind, the task points, the map window).
-void flight_values_in_records(const LoadedFlight& flight) {
-    put_plan_in_records(flight.plan);
-    put_track_in_records(flight.track);
-    rdigc001.wp_pp = flight.wp.wp_pp;
-    rdigc001.nb_igcwp = flight.wp.nb_igcwp;
-}
-
 }  // namespace
 
 namespace load_road {
@@ -114,7 +105,6 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     flight.plan = ftr.plan;
     flight.track = ftr.values;
     flight.wp = IgcDeclaredTask{};
-    flight_values_in_records(flight);
     if (npts <= 0) {
         return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
     }
@@ -198,7 +188,6 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
 
     task_points(true, Projection{}, flight);
     flight.track.s.nwp = flight.plan.f0.nb_wp;
-    flight_values_in_records(flight);
     take_plan_and_glider(flight);
     StepOutcome on;
     on.ok = true;
@@ -254,7 +243,6 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     flight.plan = std::move(read.plan);
     flight.track = FtrTrackValues{};
     flight.wp = read.declared;
-    flight_values_in_records(flight);
     if (flight.ntot < 1) return stopped_by(no_fix(infile));
     rguard00.qigc_condor = flight.found.qcndr;
     if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
@@ -282,7 +270,6 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         o.qfr = qfr();
         o.condor3_folder = inst00.instpath3;
         flight.plan = read_fpl(unit, o, std::move(flight.plan)).plan;
-        flight_values_in_records(flight);
         rguard00.qigc_condor = true;
     }
     const bool own_plan = !landscape_name(flight.plan).empty() || !trimmed(ggg001.glnam()).empty();
@@ -352,7 +339,6 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
 
     task_points(rguard00.qigc_condor || flight.found.qcndrtrk, frame, flight);
     flight.track.s.nwp = flight.plan.f0.nb_wp;
-    flight_values_in_records(flight);
 
     project_fixes(flight, frame, kept, ahead);
 

@@ -111,7 +111,8 @@ AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame,
     const AsRoom room = airspace_room();
     const int reads = keep.reads();
     const AsReadInfo info =
-        read_airspace_at(airspace_place(frame, disabled), a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points, &keep);
+        read_airspace_at(airspace_place(frame, disabled), a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points,
+                         &keep);
     if (keep.reads() != reads)
         log_message_f("\"" + std::string(cmndta001.qfr ? "Fichier d'espace aérien lu : " : "Airspace file read: ") +
                       info.read.file + "\"");

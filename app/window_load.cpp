@@ -108,6 +108,15 @@ void window_takes_frame(const std::optional<UtmFrame>& frame) {
     if (frame) utm_set(*frame);
 }
 
+// The window's plan, track and task-point records (which its option slots, its airspace store and the
+// settings editor's redrawing of the task read) take the loaded flight's values: the one place the
+// window fills them from a load, once per load (a load that stopped: what it read of the flight).
+void window_takes_flight(const LoadedFlight& flight) {
+    put_plan_in_records(flight.plan);
+    put_track_in_records(flight.track);
+    put_task_in_records(flight.wp);
+}
+
 // Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
 // it; the window keeps the flight in its store, takes the flight's settings and results, frames the
 // view and lays the background. The open dialog's cancel changes nothing.
@@ -123,7 +132,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     // The window reads the flight's airspace into its own store, for its display and the check, in the
-    // flight's frame and without the zones its plan disables.
+    // flight's frame and without the zones its plan disables (its read takes both from its records).
     held.kept.read_airspace = [&w](const UtmFrame& frame, const rd_fpl_5_t& disabled) {
         window_takes_frame(frame);
         rd_fpl_5 = disabled;
@@ -133,6 +142,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     // kept first.
     LoadResult load = open_file(file, d, held.kept, settings_wind, LoadUpTo::check_inputs);
     window_takes_frame(load.frame);
+    window_takes_flight(load.flight);
     if (load.status == LoadStatus::loaded) {
         held.landscape = load.pending.landscape;
         held.instead = load.pending.instead;

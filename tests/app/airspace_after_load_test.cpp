@@ -204,7 +204,8 @@ TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
             return read_flight_airspace(keep, f.projection, disabled).airspace;
         };
         kept.take_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled) -> AirspaceChoice {
-            auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep, f.projection, disabled));
+            auto taken =
+                std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep, f.projection, disabled));
             return [taken] { return read_flight_airspace(*taken).airspace; };
         };
         std::vector<LoadResult> loaded;

@@ -415,22 +415,25 @@ TEST_F(Load, DeclaredTaskOfAForeignIgc) {
                           "C4546378N00936271ELanding\r\n";
     rguard01.trnf_00 = trn().string();
     load(igc_with("task.igc", c));
-    ASSERT_EQ(rd_fpl_0.nb_wp, 4);
-    EXPECT_EQ(rd_ftr_2.nwp, 4);
+    // The loaded flight's plan, track values and task points (the load writes no record of them).
+    const FlightPlan& plan = rg_test::flight().plan;
+    const IgcDeclaredTask& declared = rg_test::flight().wp;
+    ASSERT_EQ(plan.f0.nb_wp, 4);
+    EXPECT_EQ(rg_test::flight().track.s.nwp, 4);
     const int angles[4] = {90, 180, 90, 180};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(rd_fpl_1.tpang(k), angles[k]);
-        EXPECT_EQ(rd_fpl_1.tprad(k), 3000);
-        EXPECT_EQ(rd_fpl_1.tpsec(k), 0);
-        EXPECT_EQ(rdigc001.wp_pp(3, k), 0.0f);
-        EXPECT_EQ(rd_fpl_1.tpx(k), rdigc001.wp_pp(1, k));
+        EXPECT_EQ(plan.f1.tpang(k), angles[k]);
+        EXPECT_EQ(plan.f1.tprad(k), 3000);
+        EXPECT_EQ(plan.f1.tpsec(k), 0);
+        EXPECT_EQ(declared.wp_pp(3, k), 0.0f);
+        EXPECT_EQ(plan.f1.tpx(k), declared.wp_pp(1, k));
     }
-    EXPECT_EQ(rdigc001.wp_pp(1, 2), 0.0f);
-    EXPECT_EQ(rdigc001.wp_pp(2, 2), 0.0f);
+    EXPECT_EQ(declared.wp_pp(1, 2), 0.0f);
+    EXPECT_EQ(declared.wp_pp(2, 2), 0.0f);
     // The take-off is the first fix's position: the same landscape point.
-    EXPECT_NEAR(rdigc001.wp_pp(1, 0), rg_test::flight().ppsec(1, 1), 1.0f);
-    EXPECT_NEAR(rdigc001.wp_pp(2, 0), rg_test::flight().ppsec(2, 1), 1.0f);
+    EXPECT_NEAR(declared.wp_pp(1, 0), rg_test::flight().ppsec(1, 1), 1.0f);
+    EXPECT_NEAR(declared.wp_pp(2, 0), rg_test::flight().ppsec(2, 1), 1.0f);
     // The flight carries its task: the four points in the landscape frame, the finish last.
     const std::vector<TaskPoint>& task = rg_test::flight().task;
     ASSERT_EQ(task.size(), 4u);

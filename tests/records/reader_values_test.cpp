@@ -10,6 +10,7 @@
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/plan_snapshot.hpp"
 #include "fixtures/reader_env.hpp"
+#include "fixtures/record_sentinels.hpp"
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "shared/shared_state.hpp"
@@ -81,79 +82,6 @@ void expect_plan(const FlightPlan& p, const GeneratedPlan& g) {
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     EXPECT_EQ(flagged, int(distinct.size()));
     for (int32_t k : g.disabled) EXPECT_TRUE(p.f5.qas_disa(k)) << k;
-}
-
-// An earlier flight in every plan and track record.
-void earlier_flight() {
-    rd_fpl_0.fpl_vers = 2050;
-    rd_fpl_0.nb_wp = 7;
-    rd_fpl_0.nb_as_zones = 11;
-    for (int k = 0; k <= maxtp; ++k) {
-        rd_fpl_1.tpx(k) = 12.5f;
-        rd_fpl_1.tprad(k) = 77;
-        rd_fpl_2.tpnam(k) = "EARLIER";
-    }
-    rd_fpl_2.landscape = "Earlier";
-    rd_fpl_2.fpl_000 = "earlier.fpl";
-    rd_fpl_4.jdate = 123;
-    rd_fpl_4.pressure = 99999.0f;
-    rd_fpl_4.dist_tot = 4321.0f;
-    rd_fpl_5.qas_disa(5) = true;
-    rd_fpl_6.taskdate = 44;
-    rd_fpl_6.qaat = true;
-    rd_fpl_wz1.windspeed(3) = 9.0f;
-    rd_fpl_wz2.wzcount = 4;
-    rd_ftr_c.pilot_name = "Earlier Pilot";
-    rd_ftr_h.trl = "TRL";
-    rd_ftr_h.hdr = "HDR";
-    rd_ftr_2.d_fl = 5.0f;
-    rd_ftr_2.nwp = 6;
-    rd_ftr_2.start_rec = 10.0f;
-    rdigc000.cn = "EAR";
-    rdigc000.fldate = "010101";
-    rdigc001.nb_igcwp = 7;
-    rdigc001.wp_pp(1, 2) = 3.5f;
-}
-
-// Every plan record member but the glider's, and every track record member.
-struct Records {
-    PlanSnapshot plan = PlanSnapshot::take();
-    rd_ftr_c_t c = rd_ftr_c;
-    std::string hdr = rd_ftr_h.hdr, trl = rd_ftr_h.trl;
-    float d_fl = rd_ftr_2.d_fl, av_s = rd_ftr_2.av_s, start_rec = rd_ftr_2.start_rec, dtmin = rd_ftr_2.dtmin;
-    int32_t nwp = rd_ftr_2.nwp, nndate = rd_ftr_2.nndate;
-    std::string cn = rdigc000.cn, fldate = rdigc000.fldate;
-    int32_t nb_igcwp = rdigc001.nb_igcwp;
-    std::vector<float> wp_pp;
-    Records() {
-        for (int k = 0; k <= maxtp; ++k)
-            for (int row = 1; row <= 3; ++row) wp_pp.push_back(rdigc001.wp_pp(row, k));
-    }
-};
-
-// The records unchanged, member by member (the glider's excepted: the readers still set those).
-void expect_unchanged(const Records& a) {
-    const Records b;
-    const auto diffs = plan_differences(a.plan, b.plan, {"glider", "glclass", "glskin", "cgbias", "glseat", "qbugwipers",
-                                                         "rmass", "mmass", "cmass", "wmass", "fmass", "balmax"});
-    std::string listed;
-    for (const std::string& d : diffs) listed += d + "\n";
-    EXPECT_TRUE(diffs.empty()) << listed;
-    EXPECT_EQ(a.c.pilot_name, b.c.pilot_name);
-    EXPECT_EQ(a.c.compid, b.c.compid);
-    EXPECT_EQ(a.c.c_date, b.c.c_date);
-    EXPECT_EQ(a.hdr, b.hdr);
-    EXPECT_EQ(a.trl, b.trl);
-    EXPECT_EQ(a.d_fl, b.d_fl);
-    EXPECT_EQ(a.av_s, b.av_s);
-    EXPECT_EQ(a.start_rec, b.start_rec);
-    EXPECT_EQ(a.dtmin, b.dtmin);
-    EXPECT_EQ(a.nwp, b.nwp);
-    EXPECT_EQ(a.nndate, b.nndate);
-    EXPECT_EQ(a.cn, b.cn);
-    EXPECT_EQ(a.fldate, b.fldate);
-    EXPECT_EQ(a.nb_igcwp, b.nb_igcwp);
-    EXPECT_EQ(a.wp_pp, b.wp_pp);
 }
 
 TEST(ReaderValues, GeneratedPlansComeBackAsValuesAndTheRecordsStay) {

@@ -1,0 +1,147 @@
+// A batch's load of a flight writes none of the plan and track records: the sentinel values of an
+// earlier flight stay in every one of them through the load and the check of a generated track (its
+// task, its wind, its landscape) and of the demo's logger flight, and the load takes the flight's own
+// plan (its task points, its landscape's files, the airspace zones it disables), not the records'.
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/load_services.hpp"
+#include "app/open_file.hpp"
+#include "fixtures/demo_stage.hpp"
+#include "fixtures/reader_env.hpp"
+#include "fixtures/record_sentinels.hpp"
+#include "shared/shared_state.hpp"
+#include "support/demo_copy.hpp"
+#include "tools/generators/ftr_writer.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A generated track over the demo's landscape: the flight behind the ridge (through the demo's
+// airspace zone), a task of 2 to 6 of the landscape's airports and fields with generated radii, a
+// generated wind.
+struct GeneratedTrack {
+    rg_test::FtrTrack track;
+    std::vector<std::array<float, 2>> task;  // x, y of each point as written
+};
+
+GeneratedTrack generated_track(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<rg_demo::Place> places = rg_demo::airports();
+    for (const rg_demo::Place& p : rg_demo::outlanding_fields()) places.push_back(p);
+    std::uniform_int_distribution<std::size_t> pick(0, places.size() - 1);
+    std::uniform_int_distribution<int> count(2, 6), radius(500, 5000), dir(0, 359), speed(0, 12);
+    GeneratedTrack g;
+    rg_test::FtrTrack& t = g.track;
+    t.version = 2050;
+    t.task_date = 46188.0;
+    t.landscape = rg_demo::kLandscape;
+    t.comp_id = "G" + std::to_string(seed % 10);
+    t.glider_name = "LS4";
+    for (int k = 0, n = count(rng); k < n; ++k) {
+        const rg_demo::Place& p = places[pick(rng)];
+        rg_test::FtrTurnpoint tp;
+        tp.name = p.name;
+        tp.x = p.x;
+        tp.y = p.y;
+        tp.z = rg_demo::terrain_z(p.x, p.y);
+        tp.radius = radius(rng);
+        t.turnpoints.push_back(tp);
+        g.task.push_back({p.x, p.y});
+    }
+    rg_test::FtrWeatherZone wind;
+    wind.wind_dir = float(dir(rng));
+    wind.wind_speed = float(speed(rng));
+    t.weather_zones = {wind};
+    const std::vector<rg_demo::Fix> fixes = rg_demo::flight_behind_ridge();
+    for (const rg_demo::Fix& f : fixes) t.fixes.push_back({11.0 + f.t / 3600.0, f.x, f.y, f.z, 0.0f});
+    const float hours = float(fixes.back().t) / 3600.0f;
+    t.trailer = rg_test::ftr_trailer(1, 11.0f, hours, 11.0f, hours, 1, 0.0f, 0.0f, 0.0f, 0);
+    return g;
+}
+
+class LoadRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files_ = rg_test::demo_copy(env_.path("demo"));
+        rg_fixture::stage_demo_batch(files_);
+        rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
+        as000c.aspfile = files_.airspace.string();
+        as0003.qcheckas = true;
+        // The airspace read as a batch reads it: taken in the load, the zones chosen when the check begins.
+        kept_.read_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled) {
+            return read_flight_airspace(keep_, f.projection, disabled).airspace;
+        };
+        kept_.take_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled) -> AirspaceChoice {
+            auto taken =
+                std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep_, f.projection, disabled));
+            return [taken] { return read_flight_airspace(*taken).airspace; };
+        };
+    }
+
+    // The flight loaded up to its check, then checked, as a batch run loads and checks it; the
+    // sentinels set before the load and found again after the check.
+    LoadResult load_and_check(const fs::path& file) {
+        rg_test::earlier_flight();
+        const rg_test::Records before;
+        FlightDisplay out;
+        testing::internal::CaptureStdout();
+        LoadResult r = open_file(file.string(), out, kept_, SettingsWind{}, LoadUpTo::check_inputs);
+        if (r.status == LoadStatus::loaded) r = check_loaded(std::move(r), out);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.status, LoadStatus::checked) << file << ": " << r.reason;
+        rg_test::expect_unchanged(before);
+        return r;
+    }
+
+    rg_test::ReaderEnv env_;
+    rg_demo::DemoFiles files_;
+    AirspaceTextKeep keep_;
+    LoadMemory kept_;
+};
+
+TEST_F(LoadRecords, GeneratedTracksLoadFromTheirOwnPlanAndTheRecordsStay) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const GeneratedTrack g = generated_track(seed);
+        const fs::path file = env_.path("generated_" + std::to_string(seed) + ".ftr");
+        rg_test::write_ftr(file, g.track);
+        const LoadResult r = load_and_check(file);
+        // The flight's own plan: its landscape's files found (the records name another landscape), its
+        // task points, its wind, the demo's zone kept (the records disable the first zones of a file).
+        ASSERT_EQ(r.flight.task.size(), g.task.size());
+        for (std::size_t k = 0; k < g.task.size(); ++k) {
+            EXPECT_EQ(r.flight.task[k].x, g.task[k][0]) << k;
+            EXPECT_EQ(r.flight.task[k].y, g.task[k][1]) << k;
+        }
+        EXPECT_EQ(r.flight.plan.f2.landscape, rg_demo::kLandscape);
+        EXPECT_EQ(r.flight.plan.w1.winddir(0), g.track.weather_zones[0].wind_dir);
+        EXPECT_EQ(r.flight.plan.w1.windspeed(0), g.track.weather_zones[0].wind_speed);
+        EXPECT_EQ(r.terrain, (files_.landscape_dir / "RGDemo.trn").string());
+        ASSERT_TRUE(r.airspace);
+        EXPECT_EQ(r.airspace->nb_zon, 1) << "the demo's zone, which the flight's plan does not disable";
+        EXPECT_GT(r.outcome.as_dt_tot, 0.0f) << "the flight crosses the demo's zone";
+    }
+}
+
+TEST_F(LoadRecords, TheDemoFlightsLeaveTheRecordsAsTheyWere) {
+    for (const fs::path& f : {files_.igc, files_.track}) {
+        SCOPED_TRACE(f.string());
+        const LoadResult r = load_and_check(f);
+        EXPECT_GT(r.flight.ntot, 0);
+        // The logger's flight crosses the demo's zone, which the records' sentinels disable.
+        if (f == files_.igc) {
+            EXPECT_GT(r.outcome.as_dt_tot, 0.0f);
+        }
+    }
+}
+
+}  // namespace
