@@ -185,7 +185,7 @@ protected:
         settings.env = {{"RG_LABELS_GUI_SCENE", scene}};
         settings.timeout_s = 60;
         const rg_test::WindowProgramRun run = rg_test::run_window_program(
-            fs::read_symlink("/proc/self/exe").string(), settings,
+            rg_test::this_program(), settings,
             "wait-idle\nsleep 150\nwait-idle\nscreenshot " + scene + ".png\nwait-idle\nclose\n", "");
         const ProcessResult& r = run.result;
         EXPECT_TRUE(r.started) << r.error;
