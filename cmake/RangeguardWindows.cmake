@@ -30,8 +30,11 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines
      REGEX "^test_[a-z_]+:[A-Za-z0-9_/]+\\.[A-Za-z0-9_/]+[ \t]")
 foreach(line ${rg_pending_lines})
   string(REGEX MATCH "^test_([a-z_]+):([^ \t]+)" name "${line}")
-  if(NOT CMAKE_MATCH_2 MATCHES "\\.cpp$")
-    list(APPEND rg_windows_pending_names_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  # (kept before the test below, whose MATCHES sets CMAKE_MATCH_<n> anew)
+  set(rg_pending_folder ${CMAKE_MATCH_1})
+  set(rg_pending_name ${CMAKE_MATCH_2})
+  if(NOT rg_pending_name MATCHES "\\.cpp$")
+    list(APPEND rg_windows_pending_names_${rg_pending_folder} ${rg_pending_name})
   endif()
 endforeach()
 
@@ -119,9 +122,9 @@ if(RANGEGUARD_TESTS)
         add_dependencies(${exe} ${program})
       endif()
     endforeach()
-    # The map window's tests open windows: they run on the run's X display, in a Wine prefix of their own
-    # (cmake/wine_window_run.sh).
-    if(folder STREQUAL "mapwindow")
+    # The map window's tests and the setup programs' open windows: they run on the run's X display, in a
+    # Wine prefix of their own (cmake/wine_window_run.sh).
+    if(folder MATCHES "^(mapwindow|setup_programs)$")
       set_property(TARGET ${exe} PROPERTY CROSSCOMPILING_EMULATOR
                    ${PROJECT_SOURCE_DIR}/cmake/wine_window_run.sh ${RG_WINE_WINDOW_PREFIX})
     endif()

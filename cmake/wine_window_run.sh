@@ -16,4 +16,17 @@ if [ -z "${RANGEGUARD_FONT_DIR:-}" ]; then
   RANGEGUARD_FONT_DIR='Z:\usr\share\fonts\truetype\liberation'
   export RANGEGUARD_FONT_DIR
 fi
+# A program that crashes ends with Wine's account of the crash on its standard error instead of Wine's
+# crash dialog, which on a display would wait for an answer (once a prefix, under a lock).
+prefix=$1
+if [ ! -f "$prefix/.rangeguard-no-crash-dialog" ]; then
+  (
+    flock 9
+    if [ ! -f "$prefix/.rangeguard-no-crash-dialog" ]; then
+      "$(dirname "$0")/wine_run.sh" "$prefix" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1
+      touch "$prefix/.rangeguard-no-crash-dialog"
+    fi
+  ) 9>"$prefix.crash-dialog.lock"
+fi
 RG_WINE_DISPLAY=$DISPLAY exec "$(dirname "$0")/wine_run.sh" "$@"
