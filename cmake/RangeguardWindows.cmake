@@ -6,6 +6,8 @@
 set(RG_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 set(RG_WINE_RUN ${PROJECT_SOURCE_DIR}/cmake/wine_run.sh ${RG_WINE_PREFIX})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${RG_WINE_RUN})
+# The programs of the map window's tests, with windows on an X display: a prefix of their own.
+set(RG_WINE_WINDOW_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix-window)
 
 # The test programs that do not build for Windows yet, each with its reason, are named in
 # tools/windows_pending.txt (lines "test_<folder>  reason"); tools/windows_ci.sh reads the same file.
@@ -28,8 +30,11 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines
      REGEX "^test_[a-z_]+:[A-Za-z0-9_/]+\\.[A-Za-z0-9_/]+[ \t]")
 foreach(line ${rg_pending_lines})
   string(REGEX MATCH "^test_([a-z_]+):([^ \t]+)" name "${line}")
-  if(NOT CMAKE_MATCH_2 MATCHES "\\.cpp$")
-    list(APPEND rg_windows_pending_names_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  # (kept before the test below, whose MATCHES sets CMAKE_MATCH_<n> anew)
+  set(rg_pending_folder ${CMAKE_MATCH_1})
+  set(rg_pending_name ${CMAKE_MATCH_2})
+  if(NOT rg_pending_name MATCHES "\\.cpp$")
+    list(APPEND rg_windows_pending_names_${rg_pending_folder} ${rg_pending_name})
   endif()
 endforeach()
 
@@ -54,21 +59,22 @@ if(RANGEGUARD_TESTS)
   include(GoogleTest)
 
   # The test support (tests/support, tests/fixtures) and the generators of the simulator's files it
-  # writes fixtures with. Driving X11 (x_server, xdo, the window programs) is left out: Windows has no X
-  # display. The support that runs or links the application (the program folder, the demo's stage and
+  # writes fixtures with. Driving X11 (x_server, xdo) is left out: Windows has no X display; the
+  # window programs (window_program: rangeguard.exe and rgmapwin.exe driven by their event scripts)
+  # come in with the application. The support that runs or links the application (the program folder, the demo's stage and
   # terrain, open_flight) comes in once the application builds for Windows.
   if(NOT TARGET rg_generators)
     add_subdirectory(${PROJECT_SOURCE_DIR}/tools/generators ${PROJECT_BINARY_DIR}/tools/generators)
   endif()
   file(GLOB rg_support_srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/support/*.cpp ${PROJECT_SOURCE_DIR}/tests/fixtures/*.cpp)
-  list(FILTER rg_support_srcs EXCLUDE REGEX "/(x_server|xdo|window_program)\\.cpp$")
+  list(FILTER rg_support_srcs EXCLUDE REGEX "/(x_server|xdo)\\.cpp$")
   set(rg_support_libs rg_check rg_reach rg_airspace rg_terrain rg_tasks rg_records rg_settings rg_foundation
       rg_generators)
   if(TARGET rg_app AND TARGET rg_demo)
     list(APPEND rg_support_libs rg_app rg_demo)
   else()
-    list(FILTER rg_support_srcs EXCLUDE REGEX "/(open_flight|program_folder|demo_stage|demo_terrain|check_flights)\\.cpp$")
+    list(FILTER rg_support_srcs EXCLUDE REGEX "/(open_flight|program_folder|demo_stage|demo_terrain|check_flights|window_program)\\.cpp$")
   endif()
   add_library(rg_test_support STATIC ${rg_support_srcs})
   # ws2_32: the loopback web server (foundation/platform/loopback.hpp).
@@ -88,8 +94,12 @@ if(RANGEGUARD_TESTS)
   foreach(folder records airspace tasks terrain reach check settings foundation tools)
     set(rg_windows_test_libs_${folder} rg_test_support)
   endforeach()
+  if(TARGET rg_app AND TARGET rg_demo)
+    set(rg_windows_test_libs_mapwindow rg_test_support rg_mapwindow)
+  endif()
+  set(rg_windows_test_libs_setup_programs rg_test_support rg_setup_programs)
   set(rg_windows_tests)
-  foreach(folder shared foundation records tasks terrain airspace reach check settings app tools setup_programs fuzz)
+  foreach(folder shared foundation records tasks terrain airspace reach check settings app mapwindow tools setup_programs fuzz)
     set(exe test_${folder})
     if(exe IN_LIST RG_WINDOWS_PENDING_TESTS)
       continue()
@@ -107,11 +117,17 @@ if(RANGEGUARD_TESTS)
     target_link_libraries(${exe} PRIVATE ${rg_windows_test_libs_${folder}} GTest::gmock GTest::gtest_main)
     # The programs its tests start (rangeguard_exe(), rgprobe_path()) are brought up to date with it, as
     # on Linux.
-    foreach(program rangeguard rgprobe)
+    foreach(program rangeguard rgprobe rgmapwin)
       if(TARGET ${program})
         add_dependencies(${exe} ${program})
       endif()
     endforeach()
+    # The map window's tests and the setup programs' open windows: they run on the run's X display, in a
+    # Wine prefix of their own (cmake/wine_window_run.sh).
+    if(folder MATCHES "^(mapwindow|setup_programs)$")
+      set_property(TARGET ${exe} PROPERTY CROSSCOMPILING_EMULATOR
+                   ${PROJECT_SOURCE_DIR}/cmake/wine_window_run.sh ${RG_WINE_WINDOW_PREFIX})
+    endif()
     set(workdir ${PROJECT_BINARY_DIR}/tests/work/${folder})
     file(MAKE_DIRECTORY ${workdir})
     # The tests are listed when ctest starts (under Wine too), not at build time: the build needs no

@@ -15,6 +15,8 @@ WINEPREFIX=$prefix
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+# A prefix whose programs open windows (the map window's tests, cmake/wine_window_run.sh) is given
+# its X display by RG_WINE_DISPLAY, once the prefix is made.
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
@@ -31,6 +33,10 @@ if [ ! -f "$prefix/.rangeguard-ready" ]; then
       touch "$prefix/.rangeguard-ready"
     fi
   ) 9>"$prefix.lock"
+fi
+if [ -n "${RG_WINE_DISPLAY:-}" ]; then
+  DISPLAY=$RG_WINE_DISPLAY
+  export DISPLAY
 fi
 # A test that needs a facility Wine lacks skips by its name when it sees this, before the code under
 # test runs (its GTEST_SKIP naming the facility).

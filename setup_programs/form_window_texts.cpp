@@ -4,6 +4,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "setup_programs/setup_run.hpp"
 
 namespace setup {
 
@@ -171,6 +172,47 @@ void play_form_answer(const Answer& a, SetupLog& log, const FormActions& act) {
         const bool ok = act.screenshot(a.arg);
         log.line("screenshot " + a.arg + (ok ? "" : " -> failed"));
     }
+}
+
+void play_settings_answer(const Answer& a, const SettingsDoc& doc, SetupLog& log, const SettingsWidgets& w,
+                          const FormActions& act) {
+    if (a.verb != "set" && a.verb != "expect") {
+        play_form_answer(a, log, act);
+        return;
+    }
+    const std::size_t eq = a.arg.find('=');
+    const int i = doc.find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
+    if (a.verb == "set") {
+        log.line("set " + a.arg + (i < 0 ? " -> unknown setting" : ""));
+        if (i < 0 || doc.fields()[std::size_t(i)].form == Form::fixed) return;
+        w.set(i, a.arg.substr(eq + 1));
+        return;
+    }
+    const std::string want = trimmed(left_adjust(a.arg.substr(eq + 1)));
+    std::string shown = "(no such setting)";
+    bool same = false;
+    if (i >= 0) {
+        shown = w.shown(i);
+        same = doc.fields()[std::size_t(i)].form == Form::logical ? is_true(shown) == is_true(want)
+                                                                 : shown == to_display_utf8(want);
+    }
+    log.line(expect_line(a.arg, shown, same));
+}
+
+void play_map_answer(const Answer& a, SetupLog& log, const MapWidgets& w, const FormActions& act) {
+    if (a.verb != "set" && a.verb != "expect") {
+        play_form_answer(a, log, act);
+        return;
+    }
+    const std::size_t eq = a.arg.find('=');
+    const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
+    if (a.verb == "set") {
+        log.line("set " + a.arg);
+        if (!w.set(name, trimmed(left_adjust(a.arg.substr(eq + 1))))) log.line("unknown field " + name);
+        return;
+    }
+    const std::string shown = w.shown(name).value_or("(no such field)");
+    log.line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
 }
 
 }  // namespace setup

@@ -14,6 +14,24 @@
 
 namespace setup {
 
+// What the settings form window and the map-area form window are given, alike on every system: each
+// system's form holds it.
+struct SettingsFormGiven {
+    SettingsDoc* doc = nullptr;
+    bool fr = false;
+    SetupLog* log = nullptr;
+    const Saver* save = nullptr;
+    std::vector<std::string> said;  // what the program's reader says of the file (settings_text_said)
+};
+struct MapFormGiven {
+    MapArea* area = nullptr;
+    MapArea flight;      // the flight's box
+    std::string folder;  // the downloads folder
+    bool fr = false;
+    SetupLog* log = nullptr;
+    const Saver* save = nullptr;
+};
+
 std::string settings_title(bool fr);
 std::string map_title(bool fr);
 // The first line, with the count of the others: "first (+2 more)".
@@ -75,5 +93,27 @@ struct FormActions {
     std::function<bool(const std::string& file)> screenshot;
 };
 void play_form_answer(const Answer& a, SetupLog& log, const FormActions& act);
+
+// The settings form's widgets as its answers reach them: field i set to a value as the user would (its
+// row shown first, then what a change of it does), and what field i's widget shows ("1" or "0" for a
+// check box).
+struct SettingsWidgets {
+    std::function<void(int field, const std::string& value)> set;
+    std::function<std::string(int field)> shown;
+};
+// One answer of the settings form, told in the log: "set NAME=VALUE" (a fixed value is not set),
+// "expect NAME=VALUE", else the answers every form plays (play_form_answer).
+void play_settings_answer(const Answer& a, const SettingsDoc& doc, SetupLog& log, const SettingsWidgets& w,
+                          const FormActions& act);
+
+// The map-area form's widgets by the answers' names (kMapLimitNames, "terrain", "generate", "delete"):
+// the named one set to a value as the user would (false for a name the form has none of), and what
+// it shows ("1" or "0" for a check box; nothing for a name the form has none of).
+struct MapWidgets {
+    std::function<bool(const std::string& name, const std::string& value)> set;
+    std::function<std::optional<std::string>(const std::string& name)> shown;
+};
+// One answer of the map-area form, told in the log, as play_settings_answer.
+void play_map_answer(const Answer& a, SetupLog& log, const MapWidgets& w, const FormActions& act);
 
 }  // namespace setup

@@ -52,13 +52,8 @@ public:
 
 // ---- Settings form -----------------------------------------------------------------------------------
 
-struct SettingsForm {
-    SettingsDoc* doc = nullptr;
-    bool fr = false;
-    SetupLog* log = nullptr;
-    const Saver* save = nullptr;
+struct SettingsForm : SettingsFormGiven {
     std::vector<Answer> answers;
-    std::vector<std::string> said;  // what the program's reader says of the file (settings_text_said)
     std::size_t next_answer = 0;
     FormEnd end = FormEnd::cancelled;
     bool done = false;
@@ -329,44 +324,27 @@ struct SettingsForm {
 
     // One scripted answer, played into the widgets as the user would.
     void play(const Answer& a) {
-        if (a.verb == "set") {
-            const std::size_t eq = a.arg.find('=');
-            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
-            const std::string value = a.arg.substr(eq + 1);
-            const int i = doc->find_label(name);
-            log->line("set " + a.arg + (i < 0 ? " -> unknown setting" : ""));
-            if (i < 0 || doc->fields()[i].form == Form::fixed) return;
-            tabs->value(tab_of[i]);
-            Fl_Widget* w = widget[i];
-            show_row(w);
-            if (doc->fields()[i].form == Form::logical) static_cast<Fl_Check_Button*>(w)->value(is_true(value) ? 1 : 0);
-            else static_cast<Fl_Input*>(w)->value(u8(value).c_str());
-            w->do_callback();
-        } else if (a.verb == "expect") {
-            const std::size_t eq = a.arg.find('=');
-            const int i = doc->find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
-            const std::string want = trimmed(left_adjust(a.arg.substr(eq + 1)));
-            std::string shown = "(no such setting)";
-            bool same = false;
-            if (i >= 0) {
-                Fl_Widget* w = widget[i];
-                if (doc->fields()[i].form == Form::logical) {
-                    shown = static_cast<Fl_Check_Button*>(w)->value() ? "1" : "0";
-                    same = is_true(shown) == is_true(want);
-                } else {
-                    shown = static_cast<Fl_Input*>(w)->value();
-                    same = shown == u8(want);
-                }
-            }
-            log->line(expect_line(a.arg, shown, same));
-        } else {
-            play_form_answer(a, *log,
-                             {[this]() { save_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
-                              [this](const std::string& file) {
-                                  Fl::flush();
-                                  return save_window_png(win.get(), file);
-                              }});
-        }
+        play_settings_answer(
+            a, *doc, *log,
+            {[this](int i, const std::string& value) {
+                 tabs->value(tab_of[i]);
+                 Fl_Widget* w = widget[i];
+                 show_row(w);
+                 if (doc->fields()[i].form == Form::logical)
+                     static_cast<Fl_Check_Button*>(w)->value(is_true(value) ? 1 : 0);
+                 else static_cast<Fl_Input*>(w)->value(u8(value).c_str());
+                 w->do_callback();
+             },
+             [this](int i) -> std::string {
+                 if (doc->fields()[i].form == Form::logical)
+                     return static_cast<Fl_Check_Button*>(widget[i])->value() ? "1" : "0";
+                 return static_cast<Fl_Input*>(widget[i])->value();
+             }},
+            {[this]() { save_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
+             [this](const std::string& file) {
+                 Fl::flush();
+                 return save_window_png(win.get(), file);
+             }});
     }
 
     static void step(void* d) {
@@ -379,13 +357,7 @@ struct SettingsForm {
 
 // ---- Map-area form -----------------------------------------------------------------------------------
 
-struct MapForm {
-    MapArea* area = nullptr;
-    MapArea flight;      // the flight's box
-    std::string folder;  // the downloads folder
-    bool fr = false;
-    SetupLog* log = nullptr;
-    const Saver* save = nullptr;
+struct MapForm : MapFormGiven {
     std::vector<Answer> answers;
     std::size_t next_answer = 0;
     FormEnd end = FormEnd::cancelled;
@@ -520,48 +492,41 @@ struct MapForm {
         refresh();
     }
 
+    // The widget of an answer's name (kMapLimitNames, "terrain"); null for another.
+    Fl_Input* input_named(const std::string& name) {
+        for (int k = 0; k < 4; ++k)
+            if (name == kMapLimitNames[k]) return lim[k];
+        return name == "terrain" ? terrain : nullptr;
+    }
+    Fl_Check_Button* box_named(const std::string& name) {
+        return name == "generate" ? generate : name == "delete" ? del : nullptr;
+    }
+
     void play(const Answer& a) {
-        if (a.verb == "set") {
-            const std::size_t eq = a.arg.find('=');
-            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
-            const std::string value = trimmed(left_adjust(a.arg.substr(eq + 1)));
-            log->line("set " + a.arg);
-            for (int k = 0; k < 4; ++k)
-                if (name == kMapLimitNames[k]) {
-                    lim[k]->value(value.c_str());
-                    lim[k]->do_callback();
-                    return;
-                }
-            if (name == "terrain") {
-                terrain->value(u8(value).c_str());
-                terrain->do_callback();
-            } else if (name == "generate") {
-                generate->value(is_true(value) ? 1 : 0);
-                generate->do_callback();
-            } else if (name == "delete") {
-                del->value(is_true(value) ? 1 : 0);
-                del->do_callback();
-            } else {
-                log->line("unknown field " + name);
-            }
-        } else if (a.verb == "expect") {
-            const std::size_t eq = a.arg.find('=');
-            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
-            std::string shown = "(no such field)";
-            for (int k = 0; k < 4; ++k)
-                if (name == kMapLimitNames[k]) shown = lim[k]->value();
-            if (name == "terrain") shown = terrain->value();
-            if (name == "generate") shown = generate->value() ? "1" : "0";
-            if (name == "delete") shown = del->value() ? "1" : "0";
-            log->line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
-        } else {
-            play_form_answer(a, *log,
-                             {[this]() { ok_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
-                              [this](const std::string& file) {
-                                  Fl::flush();
-                                  return save_window_png(win.get(), file);
-                              }});
-        }
+        play_map_answer(
+            a, *log,
+            {[this](const std::string& name, const std::string& value) {
+                 if (Fl_Input* in = input_named(name)) {
+                     in->value(in == terrain ? u8(value).c_str() : value.c_str());
+                     in->do_callback();
+                 } else if (Fl_Check_Button* box = box_named(name)) {
+                     box->value(is_true(value) ? 1 : 0);
+                     box->do_callback();
+                 } else {
+                     return false;
+                 }
+                 return true;
+             },
+             [this](const std::string& name) -> std::optional<std::string> {
+                 if (Fl_Input* in = input_named(name)) return std::string(in->value());
+                 if (Fl_Check_Button* box = box_named(name)) return std::string(box->value() ? "1" : "0");
+                 return std::nullopt;
+             }},
+            {[this]() { ok_button->do_callback(); }, [this]() { finish(FormEnd::cancelled); },
+             [this](const std::string& file) {
+                 Fl::flush();
+                 return save_window_png(win.get(), file);
+             }});
     }
 
     static void step(void* d) {
@@ -621,12 +586,8 @@ bool save_window_png(void* fl_window, const std::string& file) {
 FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
                              const std::vector<std::string>& said, SetupLog& log, const Saver& save) {
     SettingsForm form;
-    form.doc = &doc;
-    form.fr = fr;
-    form.log = &log;
-    form.save = &save;
+    static_cast<SettingsFormGiven&>(form) = {&doc, fr, &log, &save, said};
     form.answers = answers;
-    form.said = said;
     form.build(path);
     run_window(form);
     return form.end;
@@ -635,12 +596,7 @@ FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr,
 FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& downloads_folder, bool fr,
                         const std::vector<Answer>& answers, SetupLog& log, const Saver& save) {
     MapForm form;
-    form.area = &area;
-    form.flight = flight_box;
-    form.folder = downloads_folder;
-    form.fr = fr;
-    form.log = &log;
-    form.save = &save;
+    static_cast<MapFormGiven&>(form) = {&area, flight_box, downloads_folder, fr, &log, &save};
     form.answers = answers;
     form.build(flight_box);
     run_window(form);

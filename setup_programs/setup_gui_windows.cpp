@@ -220,13 +220,8 @@ struct Row {
     int y = 0;   // within the group's rows
 };
 
-class SettingsForm : public FormBase {
+class SettingsForm : public FormBase, public SettingsFormGiven {
 public:
-    SettingsDoc* doc = nullptr;
-    bool fr = false;
-    SetupLog* log = nullptr;
-    const Saver* save = nullptr;
-    std::vector<std::string> said;
     FormEnd end = FormEnd::cancelled;
 
     HWND group_box = nullptr;   // the COMBOBOX choosing the group
@@ -536,54 +531,30 @@ public:
 
     // One scripted answer, played into the controls as the user would.
     void play(const Answer& a) {
-        if (a.verb == "set") {
-            const std::size_t eq = a.arg.find('=');
-            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
-            const std::string value = a.arg.substr(eq + 1);
-            const int i = doc->find_label(name);
-            log->line("set " + a.arg + (i < 0 ? " -> unknown setting" : ""));
-            if (i < 0 || doc->fields()[std::size_t(i)].form == Form::fixed) return;
-            show_group(rows[std::size_t(i)].group);
-            show_row(i);
-            if (doc->fields()[std::size_t(i)].form == Form::logical)
-                SendMessageW(rows[std::size_t(i)].widget, BM_SETCHECK, is_true(value) ? BST_CHECKED : BST_UNCHECKED, 0);
-            else
-                put_text(i, value);
-            value_changed(i);
-        } else if (a.verb == "expect") {
-            const std::size_t eq = a.arg.find('=');
-            const int i = doc->find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
-            const std::string want = trimmed(left_adjust(a.arg.substr(eq + 1)));
-            std::string shown = "(no such setting)";
-            bool same = false;
-            if (i >= 0) {
-                if (doc->fields()[std::size_t(i)].form == Form::logical) {
-                    shown = checked(i) ? "1" : "0";
-                    same = is_true(shown) == is_true(want);
-                } else {
-                    shown = widget_text(i);
-                    same = shown == to_display_utf8(want);
-                }
-            }
-            log->line(expect_line(a.arg, shown, same));
-        } else {
-            play_form_answer(a, *log,
-                             {[this]() { on_save(); }, [this]() { finish(FormEnd::cancelled); },
-                              [this](const std::string& file) { return save_window_png(win, file); }});
-        }
+        play_settings_answer(
+            a, *doc, *log,
+            {[this](int i, const std::string& value) {
+                 show_group(rows[std::size_t(i)].group);
+                 show_row(i);
+                 if (doc->fields()[std::size_t(i)].form == Form::logical)
+                     SendMessageW(rows[std::size_t(i)].widget, BM_SETCHECK, is_true(value) ? BST_CHECKED : BST_UNCHECKED, 0);
+                 else
+                     put_text(i, value);
+                 value_changed(i);
+             },
+             [this](int i) -> std::string {
+                 if (doc->fields()[std::size_t(i)].form == Form::logical) return checked(i) ? "1" : "0";
+                 return widget_text(i);
+             }},
+            {[this]() { on_save(); }, [this]() { finish(FormEnd::cancelled); },
+             [this](const std::string& file) { return save_window_png(win, file); }});
     }
 };
 
 // ---- Map-area form -----------------------------------------------------------------------------------
 
-class MapForm : public FormBase {
+class MapForm : public FormBase, public MapFormGiven {
 public:
-    MapArea* area = nullptr;
-    MapArea flight;
-    std::string folder;
-    bool fr = false;
-    SetupLog* log = nullptr;
-    const Saver* save = nullptr;
     FormEnd end = FormEnd::cancelled;
 
     HWND lim[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -717,45 +688,40 @@ public:
         refresh();
     }
 
+    // The control of an answer's name: an edit field (kMapLimitNames, "terrain") or a check box
+    // ("generate", "delete"); null for another.
+    HWND input_named(const std::string& name) const {
+        for (int k = 0; k < 4; ++k)
+            if (name == kMapLimitNames[k]) return lim[k];
+        return name == "terrain" ? terrain : nullptr;
+    }
+    HWND box_named(const std::string& name) const {
+        return name == "generate" ? generate : name == "delete" ? del : nullptr;
+    }
+
     void play(const Answer& a) {
-        if (a.verb == "set") {
-            const std::size_t eq = a.arg.find('=');
-            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
-            const std::string value = trimmed(left_adjust(a.arg.substr(eq + 1)));
-            log->line("set " + a.arg);
-            for (int k = 0; k < 4; ++k)
-                if (name == kMapLimitNames[k]) {
-                    put(lim[k], value);
-                    refresh();
-                    return;
-                }
-            if (name == "terrain") {
-                put(terrain, value);
-                refresh();
-            } else if (name == "generate") {
-                SendMessageW(generate, BM_SETCHECK, is_true(value) ? BST_CHECKED : BST_UNCHECKED, 0);
-                on_generate();
-            } else if (name == "delete") {
-                SendMessageW(del, BM_SETCHECK, is_true(value) ? BST_CHECKED : BST_UNCHECKED, 0);
-                refresh();
-            } else {
-                log->line("unknown field " + name);
-            }
-        } else if (a.verb == "expect") {
-            const std::size_t eq = a.arg.find('=');
-            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
-            std::string shown = "(no such field)";
-            for (int k = 0; k < 4; ++k)
-                if (name == kMapLimitNames[k]) shown = text_of(lim[k]);
-            if (name == "terrain") shown = text_of(terrain);
-            if (name == "generate") shown = on(generate) ? "1" : "0";
-            if (name == "delete") shown = on(del) ? "1" : "0";
-            log->line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
-        } else {
-            play_form_answer(a, *log,
-                             {[this]() { on_ok(); }, [this]() { finish(FormEnd::cancelled); },
-                              [this](const std::string& file) { return save_window_png(win, file); }});
-        }
+        play_map_answer(
+            a, *log,
+            {[this](const std::string& name, const std::string& value) {
+                 if (HWND in = input_named(name)) {
+                     put(in, value);
+                     refresh();
+                 } else if (HWND box = box_named(name)) {
+                     SendMessageW(box, BM_SETCHECK, is_true(value) ? BST_CHECKED : BST_UNCHECKED, 0);
+                     if (box == generate) on_generate();
+                     else refresh();
+                 } else {
+                     return false;
+                 }
+                 return true;
+             },
+             [this](const std::string& name) -> std::optional<std::string> {
+                 if (HWND in = input_named(name)) return text_of(in);
+                 if (HWND box = box_named(name)) return std::string(on(box) ? "1" : "0");
+                 return std::nullopt;
+             }},
+            {[this]() { on_ok(); }, [this]() { finish(FormEnd::cancelled); },
+             [this](const std::string& file) { return save_window_png(win, file); }});
     }
 };
 
@@ -810,12 +776,8 @@ bool save_window_png(void* window, const std::string& file) {
 FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
                              const std::vector<std::string>& said, SetupLog& log, const Saver& save) {
     SettingsForm form;
-    form.doc = &doc;
-    form.fr = fr;
-    form.log = &log;
-    form.save = &save;
+    static_cast<SettingsFormGiven&>(form) = {&doc, fr, &log, &save, said};
     form.answers = answers;
-    form.said = said;
     form.build(path);
     if (!form.win) {
         log.line("the form window could not be made (error " + std::to_string(GetLastError()) + ")");
@@ -829,12 +791,7 @@ FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr,
 FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& downloads_folder, bool fr,
                         const std::vector<Answer>& answers, SetupLog& log, const Saver& save) {
     MapForm form;
-    form.area = &area;
-    form.flight = flight_box;
-    form.folder = downloads_folder;
-    form.fr = fr;
-    form.log = &log;
-    form.save = &save;
+    static_cast<MapFormGiven&>(form) = {&area, flight_box, downloads_folder, fr, &log, &save};
     form.answers = answers;
     form.build(flight_box);
     if (!form.win) {

@@ -7,7 +7,8 @@
 #     compiles (take it off the list);
 #  2. builds the programs and the test programs for Windows (those not named in
 #     tools/windows_pending.txt) and runs the tests under Wine through ctest, in a Wine prefix of the
-#     tree made by the run; every program built needs no DLL that Windows lacks
+#     tree made by the run (the map window's tests on a virtual X display, in a prefix of their own:
+#     cmake/wine_window_run.sh); every program built needs no DLL that Windows lacks
 #     (tools/windows_imports.sh);
 #  3. runs the demo's batch under Wine and compares its outputs with the Linux run's
 #     (tools/windows_demo.sh; the Linux tree RG_LINUX_BUILD, default build).
@@ -90,7 +91,13 @@ fi
 step "programs and test programs built"
 echo "windows_ci: test programs not built for Windows yet (tools/windows_pending.txt):"
 (grep '^test_' tools/windows_pending.txt || echo none) | sed 's/^/  /'
-if ! ctest --test-dir "$tree" -j"$jobs" --output-on-failure >"$tree/ctest.log" 2>&1; then
+# The map window's tests open their windows on a virtual X display of the run (cmake/wine_window_run.sh),
+# whose Wine prefix's server ends before the display does.
+if ! xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'ctest --test-dir "$1" -j"$2" --output-on-failure; s=$?
+    if [ -d "$1/wine-prefix-window" ]; then
+      WINEPREFIX=$(realpath "$1/wine-prefix-window") /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    fi
+    exit $s' ctest_on_display "$tree" "$jobs" >"$tree/ctest.log" 2>&1; then
   cat "$tree/ctest.log" >&2
   status=1
 fi

@@ -102,7 +102,6 @@ struct Win {
     Fl_Menu_Bar* bar = nullptr;
     int bar_menu = 0;
     std::vector<Fl_Menu_Item> bar_items;
-    std::map<int, int> popups;  // button -> menu
     std::string title;
     bool fullscreen = false;
     bool shown = false;
@@ -220,10 +219,9 @@ public:
             k.note_mouse(x, y);
             Win* w = impl_->win(id_);
             if (w) {
-                auto it = w->popups.find(b);
-                if (it != w->popups.end() && k.menu(it->second)) {
+                if (const int popup = k.popup_of(id_, b)) {
                     std::vector<Fl_Menu_Item> items;
-                    impl_->build_items(it->second, items, id_);
+                    impl_->build_items(popup, items, id_);
                     const Fl_Menu_Item* r = items.front().popup(x, y);
                     if (r && r->user_data()) {
                         auto code = reinterpret_cast<std::intptr_t>(r->user_data());
@@ -504,6 +502,7 @@ void FltkKit::destroy_window(int id) {
     w->outer->hide();
     Fl::delete_widget(w->outer);
     impl_->wins.erase(id);
+    forget_popups(id);
 }
 
 void FltkKit::post_redisplay(int id) {
@@ -579,18 +578,8 @@ void FltkKit::attach_menubar(int menu, int win) {
     w->outer->init_sizes();
 }
 
-void FltkKit::attach_popup(int menu, int win, int button) {
-    if (Win* w = impl_->win(win)) w->popups[button] = menu;
-}
-
-void FltkKit::detach_popup(int win, int button) {
-    if (Win* w = impl_->win(win)) w->popups.erase(button);
-}
-
 void FltkKit::destroy_menu(int menu) {
     for (auto& [id, w] : impl_->wins) {
-        for (auto it = w.popups.begin(); it != w.popups.end();)
-            it = it->second == menu ? w.popups.erase(it) : std::next(it);
         if (w.bar_menu == menu) {
             w.bar->menu(nullptr);
             w.bar_menu = 0;

@@ -32,8 +32,6 @@ public:
     bool busy() const override;
     void set_cursor(int id, Cursor c) override;
     void attach_menubar(int menu, int win) override;
-    void attach_popup(int menu, int win, int button) override;
-    void detach_popup(int win, int button) override;
     void destroy_menu(int menu) override;
     void draw_text(int face, std::string_view text) override;
     void request_screenshot(int id, std::string path) override;

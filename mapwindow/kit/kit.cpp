@@ -1,6 +1,7 @@
 #include "mapwindow/kit/kit.hpp"
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace kit {
@@ -65,7 +66,21 @@ void Kit::add_submenu(int menu, std::string_view label, int sub, int id) {
     menus_[std::size_t(menu - 1)].entries.push_back(std::move(e));
 }
 
+void Kit::attach_popup(int menu, int win, int button) { popups_[{win, button}] = menu; }
+
+void Kit::detach_popup(int win, int button) { popups_.erase({win, button}); }
+
+int Kit::popup_of(int win, int button) const {
+    const auto it = popups_.find({win, button});
+    return it != popups_.end() && this->menu(it->second) ? it->second : 0;
+}
+
+void Kit::forget_popups(int win) {
+    for (auto it = popups_.begin(); it != popups_.end();) it = it->first.first == win ? popups_.erase(it) : std::next(it);
+}
+
 void Kit::destroy_menu(int menu) {
+    for (auto it = popups_.begin(); it != popups_.end();) it = it->second == menu ? popups_.erase(it) : std::next(it);
     if (menu < 1 || menu > int(menus_.size())) return;
     menus_[std::size_t(menu - 1)].alive = false;
     menus_[std::size_t(menu - 1)].entries.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,8 +122,12 @@ public:
     void add_submenu(int menu, std::string_view label, int sub, int id = 0);
     virtual void destroy_menu(int menu);
     virtual void attach_menubar(int menu, int win) = 0;
-    virtual void attach_popup(int menu, int win, int button) = 0;
-    virtual void detach_popup(int win, int button) = 0;
+    // The pop-up menu a mouse button opens in a window, kept here for every kit; a destroyed menu or
+    // window takes its pop-ups with it.
+    virtual void attach_popup(int menu, int win, int button);
+    virtual void detach_popup(int win, int button);
+    // The live menu the button opens in the window; 0 none.
+    int popup_of(int win, int button) const;
     virtual void set_check(int menu, int id, bool on);
     // 1 checked, 0 unchecked, -1 no such entry or no check mark.
     int get_check(int menu, int id) const;
@@ -146,6 +151,9 @@ public:
 protected:
     std::vector<Menu> menus_;
     std::vector<std::pair<int, int>> menubars_;   // window, menu
+    std::map<std::pair<int, int>, int> popups_;   // (window, button) -> menu
+    // A destroyed window's pop-ups are forgotten (its kit's destroy_window).
+    void forget_popups(int win);
     int font_points_ = 16;
     FontShelf fonts_;
     MouseState mouse_;

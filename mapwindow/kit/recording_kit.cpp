@@ -36,6 +36,7 @@ std::string RecordingKit::title(int id) {
 
 void RecordingKit::destroy_window(int id) {
     windows_.erase(id);
+    forget_popups(id);
     calls.push_back("destroy_window " + std::to_string(id));
 }
 
@@ -73,10 +74,12 @@ void RecordingKit::attach_menubar(int menu, int win) {
 }
 
 void RecordingKit::attach_popup(int menu, int win, int button) {
+    Kit::attach_popup(menu, win, button);
     calls.push_back("attach_popup " + std::to_string(menu) + " " + std::to_string(win) + " " + std::to_string(button));
 }
 
 void RecordingKit::detach_popup(int win, int button) {
+    Kit::detach_popup(win, button);
     calls.push_back("detach_popup " + std::to_string(win) + " " + std::to_string(button));
 }
 

@@ -117,7 +117,6 @@ struct Win {
     HMENU bar = nullptr;
     int bar_menu = 0;
     std::vector<std::pair<int, int>> bar_commands;   // command - kFirstBarCommand -> menu, entry
-    std::map<int, int> popups;                       // button -> menu
     std::string title;
     bool fullscreen = false;
     bool shown = false;
@@ -345,10 +344,8 @@ void Win32Kit::Impl::mouse_button(Win& w, int button, bool down, LPARAM lp) {
     }
     SetFocus(w.hwnd);
     w.pressed_button = button;
-    auto it = w.popups.find(button);
-    if (it != w.popups.end() && kit->menu(it->second)) {
+    if (const int menu = kit->popup_of(id, button)) {
         // The pop-up menu of this button opens where it was pressed; the press is no click.
-        const int menu = it->second;
         std::vector<std::pair<int, int>> commands;
         HMENU pm = CreatePopupMenu();
         build_menu(menu, pm, false, commands, kFirstPopupCommand, 0);
@@ -634,6 +631,7 @@ void Win32Kit::destroy_window(int id) {
     }
     if (w->bar) DestroyMenu(w->bar);
     impl_->wins.erase(id);
+    forget_popups(id);
 }
 
 void Win32Kit::post_redisplay(int id) {
@@ -738,18 +736,8 @@ void Win32Kit::attach_menubar(int menu, int win) {
     }
 }
 
-void Win32Kit::attach_popup(int menu, int win, int button) {
-    if (Win* w = impl_->win(win)) w->popups[button] = menu;
-}
-
-void Win32Kit::detach_popup(int win, int button) {
-    if (Win* w = impl_->win(win)) w->popups.erase(button);
-}
-
 void Win32Kit::destroy_menu(int menu) {
     for (auto& [id, w] : impl_->wins) {
-        for (auto it = w.popups.begin(); it != w.popups.end();)
-            it = it->second == menu ? w.popups.erase(it) : std::next(it);
         if (w.bar_menu == menu) {
             w.bar_menu = 0;
             impl_->rebuild_bar(w);

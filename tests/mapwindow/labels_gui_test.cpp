@@ -7,6 +7,7 @@
 #include <numbers>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "foundation/platform/process.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
-#include "mapwindow/kit/fltk_kit.hpp"
+#include "mapwindow/kit/kit.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/map_grid.hpp"
 #include "mapwindow/map_labels.hpp"
@@ -119,7 +120,8 @@ TEST(LabelsGuiChild, Window) {
     if (!name) GTEST_SKIP() << "runs only as the child process of the LabelsGui tests";
     const Scene s = scene_named(name);
     static mw::MapWindow w;
-    static kit::FltkKit k;
+    static const std::unique_ptr<kit::Kit> display_kit = kit::make_display_kit();
+    kit::Kit& k = *display_kit;
     kit::set_current(&k);
     const int id = k.create_window("Rangeguard", 20, 40, kWinW, kWinH);
     w.layout.ThisWin = id;
@@ -183,7 +185,7 @@ protected:
         settings.env = {{"RG_LABELS_GUI_SCENE", scene}};
         settings.timeout_s = 60;
         const rg_test::WindowProgramRun run = rg_test::run_window_program(
-            fs::read_symlink("/proc/self/exe").string(), settings,
+            rg_test::this_program(), settings,
             "wait-idle\nsleep 150\nwait-idle\nscreenshot " + scene + ".png\nwait-idle\nclose\n", "");
         const ProcessResult& r = run.result;
         EXPECT_TRUE(r.started) << r.error;

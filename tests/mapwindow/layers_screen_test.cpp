@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -11,7 +12,7 @@
 
 #include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
-#include "mapwindow/kit/fltk_kit.hpp"
+#include "mapwindow/kit/kit.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/map_layers.hpp"
 #include "mapwindow/map_window.hpp"
@@ -21,6 +22,7 @@
 #include "mapwindow/input.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "terrain/terrain_test_env.hpp"
 
 namespace {
@@ -55,8 +57,7 @@ struct Rgb {
 class LayersScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         reset_shared_state();
         w.reset();
         w.run.PrmChng = 0;
@@ -125,7 +126,8 @@ protected:
     }
 
     mw::MapWindow w;
-    kit::FltkKit kit_;
+    const std::unique_ptr<kit::Kit> display_kit_ = kit::make_display_kit();
+    kit::Kit& kit_ = *display_kit_;
     int win_ = 0;
     rg_test::TempDir dir_;
     QuietRun quiet_;

@@ -31,6 +31,7 @@
 #include "mapwindow/frame.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 
 namespace {
 
@@ -179,8 +180,7 @@ bool read_geom(const fs::path& p, Geom& g) {
 class ReachGui : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     }
     rg_test::TempDir dir;
 };
@@ -191,7 +191,11 @@ TEST_F(ReachGui, ReachAreaAndBarogramCursorOnScreen) {
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey t\nwait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
     rg_test::write_file(dir / "answers.txt", "button 1\n");
     ProcessRequest req;
-    req.argv = rg_test::ended_with_test({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ReachGuiScene.Window"});
+#ifdef _WIN32
+    req.argv = {rg_test::this_program(), "--gtest_filter=ReachGuiScene.Window"};  // ended by its time limit
+#else
+    req.argv = rg_test::ended_with_test({rg_test::this_program(), "--gtest_filter=ReachGuiScene.Window"});
+#endif
     req.workdir = dir.path().string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;

@@ -506,10 +506,7 @@ TEST_F(Relief, ScreenshotReportsSuccessOnlyForAWrittenFile) {
 // ---------------------------------------------------------------------------------------------
 // The map-image run of the program itself, without a display
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
+std::string exe_path() { return rg_test::rangeguard_exe(); }
 
 class MapImageRun : public ::testing::Test {
 protected:
@@ -521,7 +518,7 @@ protected:
         if (!fs::exists(exe_path())) GTEST_SKIP() << "the program is not built";
         fs::create_directories(prog());
         fs::create_directories(work());
-        fs::copy_file(exe_path(), prog() / "rangeguard");
+        fs::copy_file(exe_path(), prog() / rg_test::program_file_name("rangeguard"));
         fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
         rg_test::write_file(prog() / "AltCol.txt", "[RGB]\n0 0 0 255\n1000 0 255 0\n5000 255 0 0\n");
     }
@@ -534,7 +531,7 @@ protected:
                             answers.empty() ? "save " + (work() / "made.bmp").string() + "\n" : answers);
         rg_test::ScopedEnv no_display("DISPLAY", nullptr);
         ProcessRequest req;
-        req.argv = {(prog() / "rangeguard").string(), option};
+        req.argv = {(prog() / rg_test::program_file_name("rangeguard")).string(), option};
         req.workdir = work().string();
         req.out = ProcessRequest::Stream::capture;
         req.err = ProcessRequest::Stream::capture;

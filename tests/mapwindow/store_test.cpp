@@ -1,4 +1,5 @@
 // The display store as the computing side fills it through the window's hooks.
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -53,8 +54,8 @@ TEST_F(Store, SummaryFolderAndTitle) {
 }
 
 // The title names the flight's file alone: its folders end at each '/', and on Windows at each '\\'
-// too (a POSIX name may hold a backslash). Paths made of random parts and separators; the name expected
-// is counted here character by character.
+// too (a POSIX name may hold a backslash) and after a leading drive ("C:"). Paths made of random parts
+// and separators; the name expected is counted here character by character.
 TEST_F(Store, TitleNamesTheFlightFileWithoutItsFolders) {
     open_window(800, 600);
 #ifdef _WIN32
@@ -69,7 +70,12 @@ TEST_F(Store, TitleNamesTheFlightFileWithoutItsFolders) {
         std::string path;
         for (unsigned n = next() % 5; n-- > 0;) path += pieces[next() % std::size(pieces)];
         std::string expected;
-        for (char c : path) expected = separators.find(c) != std::string::npos ? std::string() : expected + c;
+        std::size_t from = 0;
+#ifdef _WIN32
+        // A leading drive ("C:", its folder in use) is no part of the name either.
+        if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') from = 2;
+#endif
+        for (char c : path.substr(from)) expected = separators.find(c) != std::string::npos ? std::string() : expected + c;
         h.add_c_msg("done", path, "");
         EXPECT_EQ(kit_.title(w.layout.ThisWin), "Rangeguard " + expected) << path;
     }
@@ -77,6 +83,7 @@ TEST_F(Store, TitleNamesTheFlightFileWithoutItsFolders) {
         {"/home/p/flights/DEMO.IGC", "DEMO.IGC"}, {"DEMO.IGC", "DEMO.IGC"}, {"flights/", ""},
 #ifdef _WIN32
         {"C:\\Users\\p\\Vols\\DEMO.IGC", "DEMO.IGC"}, {"C:\\a/b\\c.ftr", "c.ftr"},
+        {"C:DEMO.IGC", "DEMO.IGC"},
 #else
         {"C:\\Users\\p\\DEMO.IGC", "C:\\Users\\p\\DEMO.IGC"},
 #endif

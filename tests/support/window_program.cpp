@@ -1,9 +1,12 @@
 #include "support/window_program.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 #include <sstream>
 
+#include "foundation/platform/files.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -23,13 +26,54 @@ std::vector<std::string> screenshot_names(const std::string& events) {
     return out;
 }
 
+#ifdef _WIN32
+// On Windows the program finds the simulator's installation in the registry
+// (HKCU\SOFTWARE\Condor2, InstallDir), which every test of the run shares: a run that names its own
+// installation takes its turn under a lock file of the build tree and writes its folder there first.
+class SimulatorInRegistry {
+public:
+    explicit SimulatorInRegistry(const fs::path& folder) {
+        if (folder.empty()) return;
+        OpenFlags how;
+        how.access = FileAccess::write;
+        how.create = FileCreate::may;
+        const std::string lock = std::string(RG_BINARY_DIR) + "/tests/work/simulator-registry.lock";
+        fd_ = open_descriptor(lock, how);
+        if (fd_ < 0) {
+            ADD_FAILURE() << "cannot open the lock file " << lock;
+            return;
+        }
+        while (!lock_descriptor(fd_)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ProcessRequest req;
+        req.argv = {"reg", "add", "HKCU\\SOFTWARE\\Condor2", "/v", "InstallDir", "/t", "REG_SZ",
+                    "/d", fs::absolute(folder).string(), "/f"};
+        req.out = ProcessRequest::Stream::capture;
+        req.err = ProcessRequest::Stream::capture;
+        const ProcessResult r = run_process(req);
+        EXPECT_EQ(r.exit_status, 0) << "reg add: " << r.error << r.out << r.err;
+    }
+    ~SimulatorInRegistry() {
+        if (fd_ >= 0) close_descriptor_checked(fd_);
+    }
+    SimulatorInRegistry(const SimulatorInRegistry&) = delete;
+    SimulatorInRegistry& operator=(const SimulatorInRegistry&) = delete;
+
+private:
+    int fd_ = -1;
+};
+#endif
+
 }  // namespace
 
-std::string rgmapwin_exe() { return std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin"; }
+std::string rgmapwin_exe() { return std::string(RG_BINARY_DIR) + "/mapwindow/" + program_file_name("rgmapwin"); }
 
 bool have_display() {
+#ifdef _WIN32
+    return true;  // Windows always has its desktop (Wine's on the X display its tests run on)
+#else
     const char* d = std::getenv("DISPLAY");
     return d && *d;
+#endif
 }
 
 WindowProgramSettings demo_program(const fs::path& folder, const rg_demo::DemoFiles& demo, const fs::path& flight) {
@@ -38,6 +82,7 @@ WindowProgramSettings demo_program(const fs::path& folder, const rg_demo::DemoFi
     s.settings_file = demo.settings;
     if (!flight.empty()) s.args = {flight.string()};
     s.env = {{"WINEPREFIX", demo.wine_prefix.string()}};
+    s.simulator_folder = demo.wine_prefix / "drive_c" / "Condor2";
     return s;
 }
 
@@ -62,7 +107,11 @@ WindowProgramRun run_window_program(const std::string& exe, const WindowProgramS
     std::vector<std::string> argv = {exe};
     if (!settings.settings_file.empty()) argv.insert(argv.end(), {"-I", settings.settings_file.string()});
     argv.insert(argv.end(), settings.args.begin(), settings.args.end());
+#ifdef _WIN32
+    req.argv = argv;  // ended by the request's time limit (a Windows program has no X server's input to take)
+#else
     req.argv = ended_with_test(argv);
+#endif
     req.workdir = run.work.string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;
@@ -75,7 +124,14 @@ WindowProgramRun run_window_program(const std::string& exe, const WindowProgramS
                                    {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
                                    {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}});
     req.env.insert(req.env.end(), settings.env.begin(), settings.env.end());
+#ifdef _WIN32
+    {
+        const SimulatorInRegistry turn(settings.simulator_folder);
+        run.result = run_process(req);
+    }
+#else
     run.result = run_process(req);
+#endif
     if (fs::exists(dir / "dialogs.log")) run.dialogs = lines_of(read_file(dir / "dialogs.log"));
     if (fs::exists(run.work / "Rangeguard.log")) run.log = read_file(run.work / "Rangeguard.log");
     const std::vector<std::string> shots = screenshot_names(events);

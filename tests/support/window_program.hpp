@@ -18,7 +18,7 @@ namespace rg_test {
 
 // The window probe of this build (rangeguard itself: rangeguard_exe() of test_support).
 std::string rgmapwin_exe();
-// An X display to open windows on (the test run starts Xvfb).
+// An X display to open windows on (the test run starts Xvfb); on Windows always (its desktop).
 bool have_display();
 
 // How the program is run.
@@ -27,6 +27,9 @@ struct WindowProgramSettings {
     std::filesystem::path settings_file;  // handed over as "-I FILE" when given (rangeguard)
     std::vector<std::string> args;        // the rest of the command line (the flight, ...)
     std::vector<std::pair<std::string, std::string>> env;  // more environment (WINEPREFIX, ...)
+    // The simulator's installation the program is to find (the demo's): on POSIX systems through the
+    // WINEPREFIX of `env`; on Windows through the registry, which the runs that name one take turns at.
+    std::filesystem::path simulator_folder;
     const char* display = nullptr;                         // DISPLAY: nullptr the test run's own, "" none
     double timeout_s = 120;
 };
