@@ -179,7 +179,9 @@ TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
     {
         AirspaceTextKeep keep;
         LoadMemory kept;
-        kept.read_airspace = [&keep](const UtmFrame& f) { return read_flight_airspace(keep, f.projection).airspace; };
+        kept.read_airspace = [&keep](const UtmFrame& f, const WindowRecords& w) {
+            return read_flight_airspace(keep, f.projection, w).airspace;
+        };
         for (const Flight& f : flights) {
             MessageBuffer told;
             LoadResult r;
@@ -198,9 +200,11 @@ TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
     {
         AirspaceTextKeep keep;
         LoadMemory kept;
-        kept.read_airspace = [&keep](const UtmFrame& f) { return read_flight_airspace(keep, f.projection).airspace; };
-        kept.take_airspace = [&keep](const UtmFrame& f) -> AirspaceChoice {
-            auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep, f.projection));
+        kept.read_airspace = [&keep](const UtmFrame& f, const WindowRecords& w) {
+            return read_flight_airspace(keep, f.projection, w).airspace;
+        };
+        kept.take_airspace = [&keep](const UtmFrame& f, const WindowRecords& w) -> AirspaceChoice {
+            auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep, f.projection, w));
             return [taken] { return read_flight_airspace(*taken).airspace; };
         };
         std::vector<LoadResult> loaded;

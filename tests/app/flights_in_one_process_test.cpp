@@ -107,7 +107,9 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
     // Each flight's airspace read as a batch run reads it, the file's text kept.
     AirspaceTextKeep keep;
     LoadMemory kept;
-    kept.read_airspace = [&keep](const UtmFrame& f) { return read_flight_airspace(keep, f.projection).airspace; };
+    kept.read_airspace = [&keep](const UtmFrame& f, const WindowRecords& w) {
+        return read_flight_airspace(keep, f.projection, w).airspace;
+    };
     std::vector<Answer> in_turn;
     for (const std::string& f : {ridge, track, ridge}) {
         FlightDisplay scratch;

@@ -121,8 +121,9 @@ protected:
         as000c.aspfile = files_.airspace.string();
         as0003.qcheckas = true;
         // The window's store reads in the frame in force, which the window puts there from the load's.
-        kept_.read_airspace = [this](const UtmFrame& f) {
+        kept_.read_airspace = [this](const UtmFrame& f, const WindowRecords& w) {
             utm_set(f);
+            window_records_take(w);
             return airspace_.load().airspace;
         };
     }
