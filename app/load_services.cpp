@@ -82,7 +82,7 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
 
 bool flight_check_available() { return true; }
 
-void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
+void flight_baselines(const LoadedFlight& flight, const Landscape& land) { baselines(flight, land.grid()); }
 
 TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept) {
     TerrainNeighbours with;

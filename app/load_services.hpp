@@ -47,8 +47,8 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
                             TerrainCache& kept);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
-// Console diagnostic of the flight's stationary start and end (changes no data).
-void flight_baselines(const LoadedFlight& flight);
+// Console diagnostic of the flight's stationary start and end over the grid of `land` (changes no data).
+void flight_baselines(const LoadedFlight& flight, const Landscape& land);
 // What the terrain loader asks of its neighbours in this program: the landing-zone gathering, which
 // keeps the class flags and choices of the table `in_force` and takes the field files' readings the
 // run keeps in `files_kept` (none: read afresh), and the polar table's refresh and reading.

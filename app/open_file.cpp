@@ -459,7 +459,7 @@ private:
     }
 
     void flight_in_log() {
-        flight_baselines(flight_);
+        flight_baselines(flight_, landscape_);
         const auto& pp = flight_.ppsec;
         char ld[32];
         std::snprintf(ld, sizeof ld, "%.1f", double(result_.check.glide.fcalc));
