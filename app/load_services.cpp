@@ -59,8 +59,9 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
     const Landscape* checked_over = &land;
     if (reload_terrain) {
         rg_check::trace("CALL GEOGRA");
-        TerrainLoad load = geogra_flight(flight, kept, load_neighbours(in_force));
+        TerrainLoad load = geogra_flight(flight, land.trnfile, kept, load_neighbours(in_force));
         p.glide = load.glide;
+        p.records = std::move(load.records);
         p.landscape = std::move(load.landscape);
         p.frame = load.utm;
         p.pass_threads.add(load.pass_threads);
@@ -81,7 +82,7 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
 
 bool flight_check_available() { return true; }
 
-void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
+void flight_baselines(const LoadedFlight& flight, const Landscape& land) { baselines(flight, land.grid()); }
 
 TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept) {
     TerrainNeighbours with;
@@ -104,15 +105,23 @@ TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_
     return with;
 }
 
-AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled) {
+AirspacePlace flight_airspace_place(const Projection& frame, const rd_fpl_5_t& disabled, const WindowRecords& window) {
+    AirspacePlace p = airspace_place(frame, disabled);
+    p.window = window.airspace_window;
+    p.terrain = window.terrain;
+    p.rects = window.rects;
+    return p;
+}
+
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled,
+                                const WindowRecords& window) {
     log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
     AsDisplayArrays a;
     init_airspace_col(a.sp, a.sb);
     const AsRoom room = airspace_room();
     const int reads = keep.reads();
-    const AsReadInfo info =
-        read_airspace_at(airspace_place(frame, disabled), a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points,
-                         &keep);
+    const AsReadInfo info = read_airspace_at(flight_airspace_place(frame, disabled, window), a.sp, a.sb, a.nbzon, a.zon, a.pp,
+                                             room.zones, room.points, &keep);
     if (keep.reads() != reads)
         log_message_f("\"" + std::string(cmndta001.qfr ? "Fichier d'espace aérien lu : " : "Airspace file read: ") +
                       info.read.file + "\"");
@@ -121,11 +130,12 @@ AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame,
     return info;
 }
 
-FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled) {
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled,
+                                         const WindowRecords& window) {
     FlightAirspaceTaken t;
     t.room = airspace_room();
     t.text = take_airspace_text(keep, frame, t.room.zones, t.room.points);
-    t.place = airspace_place(frame, disabled);
+    t.place = flight_airspace_place(frame, disabled, window);
     return t;
 }
 

@@ -24,7 +24,7 @@ struct FlightDisplay;
 CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields,
                              const Airspace& airspace, LoadedFlight& flight, FlightDisplay& out);
 // What the map window's re-check does before its check, so that it runs the check as a load does:
-// the terrain loaded again when the working glide ratio changed (reload_terrain; its glide
+// the terrain of `land` loaded again when the working glide ratio changed (reload_terrain; its glide
 // parameters then serve the check, its working rectangle the display), and the landing-zone table
 // rebuilt from the window's table in force `in_force` keeping the user's choices, refused when it is
 // left without any field. Nothing is prepared for a check that cannot start (check_can_start: the
@@ -35,6 +35,7 @@ struct RecheckPrep {
     bool terrain_reloaded = false;  // the terrain was loaded again: landscape, glide and rectangle
     Landscape landscape;            // the reloaded landscape
     std::optional<UtmFrame> frame;  // the reloaded terrain's frame
+    WindowRecords records;          // the reloaded working window, in the map window's records' form
     GlideParams glide;              // the glide parameters of the check (as given, or the reload's)
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // the reload's working rectangle, display metres
     PassThreads pass_threads;       // threads the reload's passes used
@@ -46,8 +47,8 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
                             TerrainCache& kept);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
-// Console diagnostic of the flight's stationary start and end (changes no data).
-void flight_baselines(const LoadedFlight& flight);
+// Console diagnostic of the flight's stationary start and end over the grid of `land` (changes no data).
+void flight_baselines(const LoadedFlight& flight, const Landscape& land);
 // What the terrain loader asks of its neighbours in this program: the landing-zone gathering, which
 // keeps the class flags and choices of the table `in_force` and takes the field files' readings the
 // run keeps in `files_kept` (none: read afresh), and the polar table's refresh and reading.
@@ -58,8 +59,12 @@ TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_
 // (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what
 // the read found (result 1: zones kept), the zones as the check's value, the file's failure and why,
 // and its shortfalls among it. `frame`: the frame of the flight's terrain; `disabled`: the zones the
-// flight's plan disables.
-AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled);
+// flight's plan disables; `window`: its working window (the terrain load's, in the records' form).
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled,
+                                const WindowRecords& window);
+// Where a flight's zones are kept from: the place of the records in force without the zones `disabled` (airspace_place), its terrain,
+// rectangles and airspace window those of the flight's terrain load (`window`).
+AirspacePlace flight_airspace_place(const Projection& frame, const rd_fpl_5_t& disabled, const WindowRecords& window);
 // The same read in two steps, for a flight checked after its load: what the load takes of the run's
 // keep, of the records in force and of the frame (the file's text decoded for the flight's frame, the place of its
 // zones, the room), telling nothing; then the zones chosen from it, on any thread, telling what the
@@ -70,7 +75,8 @@ struct FlightAirspaceTaken {
     AirspacePlace place;
     AsRoom room;
 };
-FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled);
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled,
+                                         const WindowRecords& window);
 AsReadInfo read_flight_airspace(const FlightAirspaceTaken& taken);
 // The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
 // another positive value the download box was chosen, -1 the editor was not started (launch says why).

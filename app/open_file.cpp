@@ -315,8 +315,8 @@ private:
         settings_airspace_back(kept_.landscape_airspace);
         if (!rguard02.qbatch) prg_bar(-3);
         t_load_ = elapsed_time();
-        altitude.zp.deallocate();
         flight_ = LoadedFlight{};
+        result_.window_records.reset();
         result_.warnings.clear();
         result_.lacking.clear();
         result_.shortfalls.clear();
@@ -431,15 +431,15 @@ private:
         console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
         const OverlapWindow* window = read_ahead_ && read_ahead_->overlap ? &*read_ahead_->overlap : nullptr;
-        TerrainLoad load =
-            geogra_flight(flight_, kept_.terrain_cache, load_neighbours(fields_of(lz0000), kept_.field_files.get()),
-                          window, wind_);
+        TerrainLoad load = geogra_flight(flight_, trnf1_, kept_.terrain_cache,
+                                         load_neighbours(fields_of(lz0000), kept_.field_files.get()), window, wind_);
         if (read_ahead_) read_ahead_->overlap.reset();  // offered once
         if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;
         result_.frame = load.utm;
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);
+        result_.window_records = std::move(load.records);
         take_fields(load.fields);
         take_shortfalls(load.polar_shortfalls);
         if (load.result == 0) {
@@ -459,7 +459,7 @@ private:
     }
 
     void flight_in_log() {
-        flight_baselines(flight_);
+        flight_baselines(flight_, landscape_);
         const auto& pp = flight_.ppsec;
         char ld[32];
         std::snprintf(ld, sizeof ld, "%.1f", double(result_.check.glide.fcalc));
@@ -481,7 +481,8 @@ private:
             const std::size_t q = trnf1_.find(".trn");
             map_c = rguard00.qdem || q == std::string::npos ? std::string() : trnf1_.substr(0, q + 1) + "bmp";
         }
-        UpdMap(map_c, trn_c, trn001.ni_scn, trn001.nj_scn, trn001.x_scn_mx, trn001.y_scn_mx);
+        const trn001_t& t = result_.window_records->terrain;
+        UpdMap(map_c, trn_c, t.ni_scn, t.nj_scn, t.x_scn_mx, t.y_scn_mx);
         t_map_ = elapsed_time();
         if (!rguard02.qbatch) {
             prg_bar(-1);
@@ -516,12 +517,13 @@ private:
     void read_flights_airspace() {
         const bool asked = !trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas);
         const UtmFrame frame = result_.frame.value_or(UtmFrame{});  // the terrain's, its load being done
+        const WindowRecords& window = *result_.window_records;
         if (asked && up_to_ == LoadUpTo::check_inputs && kept_.take_airspace) {
-            result_.pending.airspace = kept_.take_airspace(frame, flight_.plan.f5);
+            result_.pending.airspace = kept_.take_airspace(frame, flight_.plan.f5, window);
             return;
         }
         if (asked && kept_.read_airspace)
-            if (std::shared_ptr<const Airspace> read = kept_.read_airspace(frame, flight_.plan.f5))
+            if (std::shared_ptr<const Airspace> read = kept_.read_airspace(frame, flight_.plan.f5, window))
                 result_.airspace = std::move(read);
         take_shortfalls(result_.airspace->read.shortfalls);
     }
@@ -542,10 +544,11 @@ private:
                           std::to_string(flight_.plan.f0.nb_wp) + " turn points read";
         out_.nseldif = result_.fields.qseldif() ? 1 : 0;
         out_.ndem = rguard00.qdem ? 1 : 0;
-        out_.xw1 = frame_flip_x(trn001.xmin_r);
-        out_.xw2 = frame_flip_x(trn001.xmax_r);
-        out_.yw1 = trn001.ymin_r;
-        out_.yw2 = trn001.ymax_r;
+        const WorkingWindow& w = landscape_.window;
+        out_.xw1 = landscape_.flip_x(w.xmin_r);
+        out_.xw2 = landscape_.flip_x(w.xmax_r);
+        out_.yw1 = w.ymin_r;
+        out_.yw2 = w.ymax_r;
         p.rect_line = "WRK RCT " + std::to_string(out_.xw1) + " " + std::to_string(out_.xw2) + " " +
                       std::to_string(out_.yw1) + " " + std::to_string(out_.yw2);
         p.landscape = std::move(landscape_);

@@ -109,6 +109,9 @@ struct LoadResult {
     // points, landscape and airspace are in. The load puts it in force nowhere: a run that reads the
     // frame records after the load (the map window) puts it there itself.
     std::optional<UtmFrame> frame;
+    // The working window of the flight's terrain load in the form of the map window's records (none: no
+    // terrain load ran): the load writes no such record; the map window fills its own from this.
+    std::optional<WindowRecords> window_records;
     // Threads the passes of its grid load and check used, and why: the run tells them in its log.
     PassThreads pass_threads;
     // Loaded up to its check (LoadStatus::loaded): what the check takes besides the flight and `check`.
@@ -192,14 +195,13 @@ struct LoadMemory {
     // How the run reads a flight's airspace, once the flight's terrain is loaded (the zones kept depend
     // on the flight's window and plan): a batch's read, which takes an unchanged file's text from what
     // it kept; the map window's own read into its store. Asked only when the settings name a file and
-    // airspace is shown or checked, with the frame of the flight's terrain and the zones the flight's
-    // plan disables. None: no airspace is read (the flight is checked without zones).
-    std::function<std::shared_ptr<const Airspace>(const UtmFrame&, const rd_fpl_5_t&)> read_airspace;
+    // airspace is shown or checked, with the frame of the flight's terrain, the zones the flight's plan
+    // disables and its working window (the load's, in the records' form). None: no airspace is read (the flight is checked without zones).
+    std::function<std::shared_ptr<const Airspace>(const UtmFrame&, const rd_fpl_5_t&, const WindowRecords&)> read_airspace;
     // The batch's read of a flight loaded up to its check, in two steps: what it gives, taken in the
-    // load (with the frame of the flight's terrain and the zones its plan disables), chooses the zones
-    // when the flight's check begins (check_loaded), out of the loads' turn. None: read_airspace reads
-    // them in the load.
-    std::function<AirspaceChoice(const UtmFrame&, const rd_fpl_5_t&)> take_airspace;
+    // load (with the frame of the flight's terrain), chooses the zones when the flight's check begins
+    // (check_loaded), out of the loads' turn. None: read_airspace reads them in the load.
+    std::function<AirspaceChoice(const UtmFrame&, const rd_fpl_5_t&, const WindowRecords&)> take_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
     // The landing-field files' readings kept for the next flight while the files are unchanged (a
     // batch's; none: each flight reads them afresh).

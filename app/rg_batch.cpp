@@ -58,19 +58,20 @@ std::shared_ptr<const Airspace> zones_read(const AsReadInfo& info) {
     return info.airspace;
 }
 std::shared_ptr<const Airspace> batch_flight_airspace(AirspaceTextKeep& text, const UtmFrame& frame,
-                                                      const rd_fpl_5_t& disabled) {
-    return zones_read(read_flight_airspace(text, frame.projection, disabled));
+                                                      const rd_fpl_5_t& disabled, const WindowRecords& window) {
+    return zones_read(read_flight_airspace(text, frame.projection, disabled, window));
 }
 
 // The same read in two steps (LoadMemory::take_airspace): taken in the flight's load, the zones chosen
 // when its check begins. A read that writes files (the airspace list, the debug listing) is made whole
 // in the load, in the loads' order.
-AirspaceChoice batch_flight_airspace_taken(AirspaceTextKeep& text, const UtmFrame& frame, const rd_fpl_5_t& disabled) {
+AirspaceChoice batch_flight_airspace_taken(AirspaceTextKeep& text, const UtmFrame& frame, const rd_fpl_5_t& disabled,
+                                           const WindowRecords& window) {
     if (as0003.qexpas || verdbg00.qdbg_l_0) {
-        std::shared_ptr<const Airspace> read = batch_flight_airspace(text, frame, disabled);
+        std::shared_ptr<const Airspace> read = batch_flight_airspace(text, frame, disabled, window);
         return [read] { return read; };
     }
-    auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(text, frame.projection, disabled));
+    auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(text, frame.projection, disabled, window));
     return [taken] { return zones_read(read_flight_airspace(*taken)); };
 }
 
@@ -307,11 +308,11 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     LoadMemory kept;
     kept.field_files = std::make_shared<FieldFilesKept>();  // the run's CUP files, each read once while unchanged
     ahead_of_run.hand_to(kept.terrain_cache, *kept.field_files, airspace_text);
-    kept.read_airspace = [&airspace_text](const UtmFrame& f, const rd_fpl_5_t& disabled) {
-        return batch_flight_airspace(airspace_text, f, disabled);
+    kept.read_airspace = [&airspace_text](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) {
+        return batch_flight_airspace(airspace_text, f, disabled, w);
     };
-    kept.take_airspace = [&airspace_text](const UtmFrame& f, const rd_fpl_5_t& disabled) {
-        return batch_flight_airspace_taken(airspace_text, f, disabled);
+    kept.take_airspace = [&airspace_text](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) {
+        return batch_flight_airspace_taken(airspace_text, f, disabled, w);
     };
     KeptTexts kept_texts;  // the texts of the flights reported, each once
     const FlightsChecked checked = check_flights(report, kept, kept_texts, flights, settings_wind);

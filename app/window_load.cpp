@@ -117,6 +117,14 @@ void window_takes_flight(const LoadedFlight& flight) {
     put_task_in_records(flight.wp);
 }
 
+// The window's terrain records (trn001, trn002, the airspace window, altitude, loca00.fcalc) take the
+// working window of the flight's terrain load: the one place the window fills them from a load's
+// values. None (no terrain load ran): its grid is let go, the rest stays as it was.
+void window_takes_terrain(const std::optional<WindowRecords>& window) {
+    if (window) window_records_take(*window);
+    else altitude.zp.deallocate();
+}
+
 // Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
 // it; the window keeps the flight in its store, takes the flight's settings and results, frames the
 // view and lays the background. The open dialog's cancel changes nothing.
@@ -132,10 +140,12 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     // The window reads the flight's airspace into its own store, for its display and the check, in the
-    // flight's frame and without the zones its plan disables (its read takes both from its records).
-    held.kept.read_airspace = [&w](const UtmFrame& frame, const rd_fpl_5_t& disabled) {
+    // flight's frame, without the zones its plan disables and in its working window (its read takes
+    // them from its records).
+    held.kept.read_airspace = [&w](const UtmFrame& frame, const rd_fpl_5_t& disabled, const WindowRecords& window) {
         window_takes_frame(frame);
         rd_fpl_5 = disabled;
+        window_takes_terrain(window);
         return mw::flight_airspace(w);
     };
     // Loaded up to its check, then checked as a batch checks its flights, what the check again takes
@@ -143,6 +153,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     LoadResult load = open_file(file, d, held.kept, settings_wind, LoadUpTo::check_inputs);
     window_takes_frame(load.frame);
     window_takes_flight(load.flight);
+    window_takes_terrain(load.window_records);
     if (load.status == LoadStatus::loaded) {
         held.landscape = load.pending.landscape;
         held.instead = load.pending.instead;
@@ -197,6 +208,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_use) {
     lz0000 = prep.fields;  // the window's table: the one gathered again
     if (prep.terrain_reloaded) {
         window_takes_frame(prep.frame);
+        window_takes_terrain(prep.records);
         rguard00.qfc_chg = false;
         held.landscape = prep.landscape;
         held.check.glide = prep.glide;

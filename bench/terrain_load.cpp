@@ -114,7 +114,8 @@ void asc_load_whole(benchmark::State& state, bool kept) {
         trn00c.trnfile = p;
         float rxm = 0, rym = 0;
         utm_init(p, rxm, rym);
-        const TerrainLoad load = kept ? geogra_flight(rg_test::flight(), run, {}) : geogra_flight(rg_test::flight());
+        const TerrainLoad load =
+            kept ? geogra_flight(rg_test::flight(), trn00c.trnfile, run, {}) : geogra_flight(rg_test::flight());
         if (load.result != 1) state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations() * size_of(p)));

@@ -528,20 +528,21 @@ Landscape landscape_of(const std::string& trnfile, const trn001_t& t, const trn0
     return land;
 }
 
-// Whatever way a load ends, the records of the map window take what it made: its terrain and window,
-// its rectangles and its grid, by one assignment each.
-struct RecordsAtEnd {
-    const trn001_t& t;
-    const trn002_t& r;
-    const std::shared_ptr<FArray<float, 2>>& grid;
-    ~RecordsAtEnd() {
-        trn001 = t;
-        trn002 = r;
-        altitude.zp = SharedGrid(grid);
-    }
-};
-
 }  // namespace
+
+void window_records_take(const WindowRecords& v) {
+    trn001 = v.terrain;
+    trn002 = v.rects;
+    if (v.airspace_window_set) {
+        as0002.as_xmin = v.airspace_window.as_xmin;
+        as0002.as_xmax = v.airspace_window.as_xmax;
+        as0002.as_ymin = v.airspace_window.as_ymin;
+        as0002.as_ymax = v.airspace_window.as_ymax;
+    }
+    altitude.zp = SharedGrid(v.grid);
+    altitude.zp_mx5.deallocate();
+    loca00.fcalc = v.fcalc;
+}
 
 // The grids a run keeps from one load to the next.
 struct TerrainCache::Kept {
@@ -658,7 +659,6 @@ std::optional<TerrainHeader> terrain_header(const std::string& trnfile, TerrainC
         h.kind = TerrainKind::asc;
         if (kept_grid && !kept->grid.dem) h.ah = kept->grid.ah;
         else st = read_asc_header(trnfile, h.ah, false, &why);
-        rguard00.qasc = true;
     } else {
         error_unusable(trnfile, cmndta001.qfr ? "type de fichier inconnu" : "unknown file type");
         return std::nullopt;
@@ -754,12 +754,16 @@ int32_t flight_window(const LoadedFlight& flight, const OverlapWindow* ahead, co
                       trn002_t& rects, TerrainLoad& out) {
     console_free("CALL map_overlap");
     const bool plain = !(rguard02.qgentrn || rguard02.qgenmap);  // a window around the flight's fixes
-    if (plain) out.overlap_from = overlap_inputs(t);
+    const float fcalc = out.glide.fcalc;
+    as0002_t& airspace_window = out.records.airspace_window;
+    if (plain) out.overlap_from = overlap_inputs(t, fcalc);
     out.overlap_ahead_taken =
         plain && ahead && ahead->on_terrain && overlap_window_serves(*ahead, flight, *out.overlap_from);
-    if (out.overlap_ahead_taken) take_overlap_window(*ahead, t, rects);
-    const OverlapResult r =
-        out.overlap_ahead_taken ? OverlapResult{1, false, false} : map_overlap_result(flight, t, rects);
+    if (out.overlap_ahead_taken) take_overlap_window(*ahead, t, rects, airspace_window);
+    const OverlapResult r = out.overlap_ahead_taken ? OverlapResult{1, false, false}
+                                                    : map_overlap_result(flight, t, rects, airspace_window, fcalc);
+    // A window around the fixes is set, with its airspace window, when the flight stays on the terrain.
+    out.records.airspace_window_set = plain && r.result == 1;
     if (r.result <= 0) {
         // Declined, the download leaves the flight without a terrain that covers it.
         if (r.download_declined)
@@ -837,8 +841,7 @@ std::optional<PassThreads> load_latlon_grid(const std::string& trnfile, const Te
 WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
                         std::atomic<bool>& missing_told) {
     if (flight_load) return set_working_glide_ratio(wind, with, missing_told);
-    loca00.fcalc = loca00.fcalc_igc;
-    return WorkingGlide{glide_params_with(loca00.fcalc, wind), {}};
+    return WorkingGlide{glide_params_with(loca00.fcalc_igc, wind), {}};
 }
 
 // The first and last fixes of the flight in the console, with the terrain's name (debug).
@@ -856,18 +859,22 @@ void trace_flight_ends(const std::string& trnfile, const LoadedFlight& flight) {
 
 }  // namespace
 
-// The terrain load, keeping its grids in `kept` for the next load (nothing kept without it): its
-// glide parameters, header, sizes, window and grid in turn, then the landing fields of its window.
-static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept, const TerrainNeighbours& with,
-                               const OverlapWindow* ahead = nullptr,
-                               const std::optional<SettingsWind>& wind = std::nullopt) {
+// The terrain load of the file `named`, keeping its grids in `kept` for the next load (nothing kept
+// without it): its glide parameters, header, sizes, window and grid in turn, then the landing fields of
+// its window. It writes no record: what it made comes back as values.
+static TerrainLoad load_terrain(const LoadedFlight& flight, std::string_view named, TerrainCache::Kept* kept,
+                                const TerrainNeighbours& with, const OverlapWindow* ahead = nullptr,
+                                const std::optional<SettingsWind>& wind = std::nullopt) {
     TerrainLoad out;
-    // The load works on its own terrain, window and rectangles (from those of the records) and grid;
-    // the landscape is made of them, and the records take them at the end.
-    trn001_t t = trn001;
-    trn002_t rects = trn002;
-    std::shared_ptr<FArray<float, 2>> zp = std::make_shared<FArray<float, 2>>();
-    const std::string trnfile(trim_trailing_blanks(trn00c.trnfile));
+    // The load works on its own terrain, window, rectangles and grid, from blank (the rectangles keep
+    // the "Show_unreachable" setting, the airspace window the proximity settings); the landscape and
+    // the window in the records' form are made of them.
+    trn001_t& t = out.records.terrain;
+    trn002_t& rects = out.records.rects;
+    rects.qshow_unreach = trn002.qshow_unreach;
+    out.records.airspace_window = as0002;
+    std::shared_ptr<FArray<float, 2>>& zp = out.records.grid;
+    const std::string trnfile(trim_trailing_blanks(named));
     bool landscape_taken = false;
     // The landscape as loaded, taken once the grid and the window are complete.
     Projection frame;  // the frame of the terrain, set up from its header
@@ -882,16 +889,13 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         return std::move(out);
     };
     const float t0 = elapsed_time();
-    // The window's old grid goes back before the new one is made.
-    altitude.zp.deallocate();
-    altitude.zp_mx5.deallocate();
-    const RecordsAtEnd records{t, rects, zp};
     const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     if (verdbg00.qdbg_l_0 && flight_load) trace_flight_ends(trnfile, flight);
     std::atomic<bool> told_in_this_load{false};  // a load given no cache tells a missing polar table itself
     WorkingGlide working =
         load_glide(flight_load, wind, with, kept ? kept->polar_table_missing_told : told_in_this_load);
     out.glide = working.glide;
+    out.records.fcalc = working.glide.fcalc;
     out.polar_shortfalls = std::move(working.shortfalls);
     const GlideParams& glide = out.glide;
 
@@ -900,7 +904,6 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     const float rxm = utm ? float(utm->xmax) : 0.0f, rym = utm ? float(utm->ymax) : 0.0f;
     if (utm) frame = utm->projection;
     console_free(num(rxm) + " " + num(rym));
-    rguard00.qasc = false;
     const std::optional<TerrainHeader> header = terrain_header(trnfile, kept);
     if (!header) return ended(0);
     const TerrainKind kind = header->kind;
@@ -918,7 +921,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     }
     console_free("ni_trn,nj_trn " + std::to_string(t.ni_trn) + " " + std::to_string(t.nj_trn));
     console_free("ni_00,nj_00 " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00));
-    console_free("QDEM,QASC " + std::string(rguard00.qdem ? "T" : "F") + " " + (rguard00.qasc ? "T" : "F"));
+    console_free("QDEM,QASC " + std::string(rguard00.qdem ? "T" : "F") + " " + (kind == TerrainKind::asc ? "T" : "F"));
 
     if (kind == TerrainKind::trn) {
         if (!load_trn_grid(trnfile, *header, flight_load, kept, t, *zp)) return ended(0);
@@ -950,13 +953,19 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
 }
 
 TerrainLoad geogra_flight(const LoadedFlight& flight, const TerrainNeighbours& with) {
-    TerrainLoad load = load_terrain(flight, nullptr, with);
+    // The window's old grid goes back before the new one is made.
+    altitude.zp.deallocate();
+    altitude.zp_mx5.deallocate();
+    TerrainLoad load = load_terrain(flight, trn00c.trnfile, nullptr, with);
+    window_records_take(load.records);
+    rguard00.qasc = has_asc_ext(trim_trailing_blanks(trn00c.trnfile));
     if (load.utm) utm_set(*load.utm);
     else utm_forget();
     return load;
 }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const TerrainNeighbours& with,
-                          const OverlapWindow* ahead, const std::optional<SettingsWind>& wind) {
-    return load_terrain(flight, kept.kept(), with, ahead, wind);
+TerrainLoad geogra_flight(const LoadedFlight& flight, const std::string& trnfile, TerrainCache& kept,
+                          const TerrainNeighbours& with, const OverlapWindow* ahead,
+                          const std::optional<SettingsWind>& wind) {
+    return load_terrain(flight, trnfile, kept.kept(), with, ahead, wind);
 }

@@ -20,6 +20,7 @@
 #include "foundation/threads.hpp"
 #include "foundation/utm.hpp"
 #include "settings/read_local.hpp"
+#include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/landing_records.hpp"
@@ -57,6 +58,23 @@ struct TerrainNeighbours {
     std::function<int32_t(std::string_view polfile, std::string_view glider)> polar_read;
 };
 
+// The working window of a terrain load in the form the map window's records hold it: the terrain and
+// window (trn001's fields), its rectangles (trn002's), the airspace window (as0002's as_xmin..as_ymax,
+// set only when the load set the flight's window), the grid (altitude.zp's, shared with the landscape)
+// and the working glide ratio (loca00.fcalc's). A load writes none of those records: the runs that
+// read them (the map window, the terrain runs) fill them from this value (window_records_take).
+struct WindowRecords {
+    trn001_t terrain;
+    trn002_t rects;
+    bool airspace_window_set = false;
+    as0002_t airspace_window;  // its as_xmin..as_ymax (the rest as it was in force when the load began)
+    std::shared_ptr<FArray<float, 2>> grid = std::make_shared<FArray<float, 2>>();
+    float fcalc = 0.0f;
+};
+// The records of the map window (trn001, trn002, the airspace window of as0002, altitude, loca00.fcalc)
+// take the window of a load; the highest ground around each cell (altitude.zp_mx5) is let go.
+void window_records_take(const WindowRecords& v);
+
 // What one terrain load gives back.
 struct TerrainLoad {
     // 1 the terrain is loaded; 0 failed (with its own messages) or the flight leaves the terrain and
@@ -67,9 +85,8 @@ struct TerrainLoad {
     std::string why;
     // That download question had no answer (the dialog script had none left).
     bool question_unanswered = false;
-    // The glide parameters of the load: the working glide ratio chosen here (also written to
-    // loca00.fcalc), the margins and the wind in force; the landing-zone gathering gets them, and the
-    // load road hands them on to the check.
+    // The glide parameters of the load: the working glide ratio chosen here, the margins and the wind in force; the
+    // landing-zone gathering gets them, and the load road hands them on to the check.
     GlideParams glide;
     // What the landing-zone gathering could not read (result 1).
     LandingFieldsRead fields;
@@ -79,6 +96,9 @@ struct TerrainLoad {
     std::vector<Shortfall> polar_shortfalls;
     // The landscape loaded (result 1): what the check is handed.
     Landscape landscape;
+    // The working window as the map window's records hold it (whatever the result: a load that ended
+    // early leaves what it had set).
+    WindowRecords records;
     // The frame of the terrain file, set up from its header (none when it has none), as a value: the
     // load puts it in force nowhere (see geogra_flight).
     std::optional<UtmFrame> utm;
@@ -128,21 +148,24 @@ private:
     std::unique_ptr<Kept> kept_;
 };
 
-// Loads the terrain named in trnfile for the flight (its working window around the flight's fixes),
-// with what the run keeps in `kept`. The landscape and the terrain's frame come back in the result;
-// the frame records (utm000) are left as they were; the records trn001, trn002 and the grid of altitude
-// take the terrain, window, rectangles and grid of the load when it ends (the grid shared with the
-// landscape, not copied). A terrain run (-chk or -trn or a map image) loads
+// Loads the terrain file `trnfile` for the flight (its working window around the flight's fixes),
+// with what the run keeps in `kept`. The landscape, the terrain's frame and the window in the records'
+// form come back in the result; the load writes no record of the terrain, the window, the grid or the
+// working glide ratio (trn00c, trn001, trn002, altitude, the airspace window, loca00.fcalc), and the
+// frame records (utm000) are left as they were. A terrain run (-chk or -trn or a map image) loads
 // it for no flight: the working glide ratio is Working_L/D, no polar table is looked for. Throws
 // std::bad_alloc when the memory runs out, in the landing-zone gathering too.
 // `ahead`: the flight's working window computed before the load (null: none), which the load takes
 // when it was computed from the terrain values, settings and fixes the load has, to the bit.
 // `wind`: the flight's wind, which its glide parameters take (none: the wind in force, loca00).
 // `with`: what the load asks of its neighbours.
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const TerrainNeighbours& with,
-                          const OverlapWindow* ahead = nullptr, const std::optional<SettingsWind>& wind = std::nullopt);
-// The same keeping nothing, and putting the terrain's frame in force (utm_set; forgotten when the
-// terrain has none): the form of the runs that read the frame records after it (terrain runs, tools).
+TerrainLoad geogra_flight(const LoadedFlight& flight, const std::string& trnfile, TerrainCache& kept,
+                          const TerrainNeighbours& with, const OverlapWindow* ahead = nullptr,
+                          const std::optional<SettingsWind>& wind = std::nullopt);
+// The same for the terrain file of trn00c, keeping nothing, its window put in the records
+// (window_records_take; rguard00.qasc says whether the file is an ESRI ASCII grid) and the terrain's frame in force
+// (utm_set; forgotten when the terrain has none): the form of the runs that read those records after it (terrain runs,
+// tools).
 TerrainLoad geogra_flight(const LoadedFlight& flight, const TerrainNeighbours& with = {});
 // The same, giving its result and glide parameters alone.
 int32_t geogra(GlideParams& glide, const LoadedFlight& flight, const TerrainNeighbours& with = {});

@@ -176,7 +176,7 @@ bool is_in_rect(int32_t i, int32_t j) {
     return trn002.qrect(i, j);
 }
 
-OverlapInputs overlap_inputs(const trn001_t& t) {
+OverlapInputs overlap_inputs(const trn001_t& t, float fcalc) {
     OverlapInputs in;
     in.x_scn_mx = t.x_scn_mx;
     in.y_scn_mx = t.y_scn_mx;
@@ -184,7 +184,7 @@ OverlapInputs overlap_inputs(const trn001_t& t) {
     in.rns = t.rns;
     in.ni_scn = t.ni_scn;
     in.nj_scn = t.nj_scn;
-    in.fcalc = loca00.fcalc;
+    in.fcalc = fcalc;
     in.show_unreach_as = as0003.qshow_unreach_as;
     in.debug_rows = verdbg00.qdbg_l_0;
     in.french = cmndta001.qfr;
@@ -317,7 +317,7 @@ bool overlap_window_serves(const OverlapWindow& w, const LoadedFlight& flight, c
     return true;
 }
 
-void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r) {
+void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r, as0002_t& a) {
     take_flight_box(w, t);
     if (w.on_terrain) {
         const WorkingWindow& win = w.window;
@@ -334,17 +334,19 @@ void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r) {
         r.nx_rect = win.nx_rect;
         r.ny_rect = win.ny_rect;
         r.qrect = win.qrect;
-        as0002.as_xmin = w.as_xmin;
-        as0002.as_xmax = w.as_xmax;
-        as0002.as_ymin = w.as_ymin;
-        as0002.as_ymax = w.as_ymax;
+        a.as_xmin = w.as_xmin;
+        a.as_xmax = w.as_xmax;
+        a.as_ymin = w.as_ymin;
+        a.as_ymax = w.as_ymax;
     }
     tell(w.told);
 }
 
-int32_t map_overlap(const LoadedFlight& flight) { return map_overlap_result(flight, trn001, trn002).result; }
+int32_t map_overlap(const LoadedFlight& flight) {
+    return map_overlap_result(flight, trn001, trn002, as0002, loca00.fcalc).result;
+}
 
-OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
+OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r, as0002_t& a, float fcalc) {
     if (rguard02.qgentrn || rguard02.qgenmap) {
         const auto& pp = flight.ppsec;
         const int32_t n = nfix(pp, flight.ntot);
@@ -359,13 +361,13 @@ OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002
             t.zmax = std::max(t.zmax, pp(3, k));
         }
         Told told;
-        rects_and_cells(pp, n, loca00.fcalc, verdbg00.qdbg_l_0, t, r, told);
+        rects_and_cells(pp, n, fcalc, verdbg00.qdbg_l_0, t, r, told);
         tell(told);
         return OverlapResult{1, false, false};
     }
 
-    const OverlapWindow w = overlap_window(flight, overlap_inputs(t));
-    take_overlap_window(w, t, r);
+    const OverlapWindow w = overlap_window(flight, overlap_inputs(t, fcalc));
+    take_overlap_window(w, t, r, a);
     if (w.on_terrain) return OverlapResult{1, false, false};
 
     // A flight that leaves the terrain: offer a terrain download.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/airspace_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/terrain_records.hpp"
 
@@ -22,8 +23,9 @@ struct OverlapResult {
     bool download_declined = false;
     bool question_unanswered = false;
 };
-// It works on the terrain and window of `t` and the rectangles of `r` (the records for map_overlap).
-OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r);
+// It works on the terrain and window of `t`, the rectangles of `r` and the airspace window of `a` (the
+// records for map_overlap), with the working glide ratio `fcalc` (loca00.fcalc for map_overlap).
+OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r, as0002_t& a, float fcalc);
 
 // What the working window of a flight on the terrain is computed from besides its fixes: the
 // terrain's extent and cells, the glide ratio of the glide squares, and the settings that shape the
@@ -37,8 +39,8 @@ struct OverlapInputs {
     bool debug_rows = false;
     bool french = false;
 };
-// The inputs in force: the terrain values of `t` and the settings.
-OverlapInputs overlap_inputs(const trn001_t& t);
+// The inputs of a load: the terrain values of `t`, its working glide ratio `fcalc` and the settings.
+OverlapInputs overlap_inputs(const trn001_t& t, float fcalc);
 // Whether two sets of inputs are the same, to the bit.
 bool same_overlap_inputs(const OverlapInputs& a, const OverlapInputs& b);
 
@@ -70,9 +72,9 @@ OverlapWindow overlap_window(const FArray<float, 2>& pp, int32_t ntot, const std
 OverlapWindow overlap_window(const LoadedFlight& flight, const OverlapInputs& in);
 // Whether `w` was computed from these very inputs and the fixes of `flight`, to the bit.
 bool overlap_window_serves(const OverlapWindow& w, const LoadedFlight& flight, const OverlapInputs& in);
-// The window of a flight on the terrain written (t, r and the airspace window) and told, in order,
-// as map_overlap_result writes and tells it.
-void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r);
+// The window of a flight on the terrain written (t, r and the airspace window of `a`) and told, in
+// order, as map_overlap_result writes and tells it.
+void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r, as0002_t& a);
 
 // Which sides of a terrain of xmx by ymx metres the box (xx1, yy1) .. (xx2, yy2) crosses.
 void crop(float xx1, float xx2, float yy1, float yy2, float xmx, float ymx, bool& qcrop_e, bool& qcrop_w,

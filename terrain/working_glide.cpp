@@ -84,7 +84,7 @@ GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wi
 WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
                                      std::atomic<bool>& missing_told) {
     WorkingGlide out;
-    loca00_t& l = loca00;
+    const loca00_t& l = loca00;
     float f = l.fcalc_igc;
     if (rguard00.qset_f && g_command_line_ratio > 0.0f) {
         f = g_command_line_ratio;
@@ -129,7 +129,6 @@ WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, co
             if (fp > 0.0f && std::isfinite(fp)) f = fp;
         }
     }
-    l.fcalc = f;
     out.glide = glide_params_with(f, wind);
     return out;
 }

@@ -14,10 +14,10 @@
 
 // Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
 // for it and the flight comes from the simulator (or its own IGC); else the configured ratio. Chosen
-// once per load: the ratio goes to loca00.fcalc (the reports and the settings show it) and, with the
-// margins and the flight's wind (none given: the wind in force), into the glide parameters of the load. What of the polar table it
-// could not take comes back with them: the table's refresh that failed, and a table found that gives
-// no polar for the glider (Working_L/D is then used).
+// once per load: the ratio goes, with the margins and the flight's wind (none given: the wind in force), into
+// the glide parameters of the load (written in no record: the map window puts it in loca00.fcalc). What of the polar
+// table it could not take comes back with them: the table's refresh that failed, and a table found that gives no polar
+// for the glider (Working_L/D is then used).
 struct WorkingGlide {
     GlideParams glide;
     std::vector<Shortfall> shortfalls;

@@ -179,8 +179,8 @@ TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
     {
         AirspaceTextKeep keep;
         LoadMemory kept;
-        kept.read_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled) {
-            return read_flight_airspace(keep, f.projection, disabled).airspace;
+        kept.read_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) {
+            return read_flight_airspace(keep, f.projection, disabled, w).airspace;
         };
         for (const Flight& f : flights) {
             MessageBuffer told;
@@ -200,12 +200,11 @@ TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
     {
         AirspaceTextKeep keep;
         LoadMemory kept;
-        kept.read_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled) {
-            return read_flight_airspace(keep, f.projection, disabled).airspace;
+        kept.read_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) {
+            return read_flight_airspace(keep, f.projection, disabled, w).airspace;
         };
-        kept.take_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled) -> AirspaceChoice {
-            auto taken =
-                std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep, f.projection, disabled));
+        kept.take_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) -> AirspaceChoice {
+            auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep, f.projection, disabled, w));
             return [taken] { return read_flight_airspace(*taken).airspace; };
         };
         std::vector<LoadResult> loaded;

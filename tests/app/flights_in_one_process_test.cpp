@@ -107,8 +107,8 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
     // Each flight's airspace read as a batch run reads it, the file's text kept.
     AirspaceTextKeep keep;
     LoadMemory kept;
-    kept.read_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled) {
-        return read_flight_airspace(keep, f.projection, disabled).airspace;
+    kept.read_airspace = [&keep](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) {
+        return read_flight_airspace(keep, f.projection, disabled, w).airspace;
     };
     std::vector<Answer> in_turn;
     for (const std::string& f : {ridge, track, ridge}) {

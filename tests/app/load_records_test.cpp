@@ -77,12 +77,13 @@ protected:
         as000c.aspfile = files_.airspace.string();
         as0003.qcheckas = true;
         // The airspace read as a batch reads it: taken in the load, the zones chosen when the check begins.
-        kept_.read_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled) {
-            return read_flight_airspace(keep_, f.projection, disabled).airspace;
+        kept_.read_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) {
+            return read_flight_airspace(keep_, f.projection, disabled, w).airspace;
         };
-        kept_.take_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled) -> AirspaceChoice {
+        kept_.take_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled,
+                                     const WindowRecords& w) -> AirspaceChoice {
             auto taken =
-                std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep_, f.projection, disabled));
+                std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(keep_, f.projection, disabled, w));
             return [taken] { return read_flight_airspace(*taken).airspace; };
         };
     }

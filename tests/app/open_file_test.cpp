@@ -773,7 +773,10 @@ TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
     auto window_now = rg_test::working_window_in_force;
     auto load_told = [&](FlightReadAhead* ahead, MessageBuffer& told) {
         const TellInto tell(told);
-        return open_file(file, out, kept_, in_use_.wind, LoadUpTo::check_inputs, LoadQuestions::asked, ahead);
+        LoadResult r = open_file(file, out, kept_, in_use_.wind, LoadUpTo::check_inputs, LoadQuestions::asked, ahead);
+        // The records the window reads take the load's window, as the map window's load step fills them.
+        if (r.window_records) window_records_take(*r.window_records);
+        return r;
     };
 
     MessageBuffer told_plain;

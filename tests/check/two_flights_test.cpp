@@ -121,9 +121,10 @@ protected:
         as000c.aspfile = files_.airspace.string();
         as0003.qcheckas = true;
         // The window's store reads in the frame in force, which the window puts there from the load's.
-        kept_.read_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled) {
+        kept_.read_airspace = [this](const UtmFrame& f, const rd_fpl_5_t& disabled, const WindowRecords& w) {
             utm_set(f);
             rd_fpl_5 = disabled;
+            window_records_take(w);
             return airspace_.load().airspace;
         };
     }

@@ -38,7 +38,7 @@ struct FlightDisplay;
 struct LoadMemory;
 struct SettingsWind;
 namespace rg_test {
-// open_file, its flight also kept as flight() and its frame put in force (what the tests read after a
-// load, as the map window takes them).
+// open_file, its flight also kept as flight() and its frame and working window put in force (what the
+// tests read after a load, as the map window takes them).
 LoadResult open_flight(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& wind);
 }  // namespace rg_test

@@ -10,6 +10,7 @@ namespace rg_test {
 LoadResult open_flight(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& wind) {
     LoadResult r = open_file(file, out, kept, wind);
     if (r.frame) utm_set(*r.frame);  // the frame records take the load's frame, as the map window's do
+    if (r.window_records) window_records_take(*r.window_records);  // and its working window, grid and ratio
     flight() = r.flight;
     return r;
 }

@@ -46,8 +46,11 @@ protected:
         float rxm = 0, rym = 0;
         EXPECT_EQ(utm_init(file().string(), rxm, rym), 1);
         trn00c.trnfile = file().string();
-        EXPECT_EQ(geogra_flight(rg_test::flight(), kept, {}).result, 1);
-        return altitude.zp(trn001.ni_00 / 2, trn001.nj_00 / 2);
+        const TerrainLoad l = geogra_flight(rg_test::flight(), trn00c.trnfile, kept, {});
+        EXPECT_EQ(l.result, 1);
+        if (l.result != 1) return -1.0f;
+        const Landscape& land = l.landscape;
+        return (*land.zp)(land.frame.ni_00 / 2, land.frame.nj_00 / 2);
     }
     fs::path file() const { return dir.path() / name_; }
 

@@ -181,7 +181,7 @@ TEST_F(GeograTest, TheLoadTakesTheFlightsWindNotTheRecords) {
     TerrainCache cache;
     for (const Case& c : cases) {
         lz_glide = GlideParams{};
-        const TerrainLoad load = geogra_flight(rg_test::flight(), cache, with_, nullptr, c.given);
+        const TerrainLoad load = geogra_flight(rg_test::flight(), trn00c.trnfile, cache, with_, nullptr, c.given);
         ASSERT_EQ(load.result, 1);
         EXPECT_EQ(load.glide.wnd_x, c.given.wnd_x);
         EXPECT_EQ(load.glide.wnd_y, c.given.wnd_y);
@@ -193,7 +193,7 @@ TEST_F(GeograTest, TheLoadTakesTheFlightsWindNotTheRecords) {
         EXPECT_TRUE(rguard00.qwind);
     }
     // None given: the wind in force, as before.
-    const TerrainLoad load = geogra_flight(rg_test::flight(), cache, with_);
+    const TerrainLoad load = geogra_flight(rg_test::flight(), trn00c.trnfile, cache, with_);
     ASSERT_EQ(load.result, 1);
     EXPECT_EQ(load.glide.wnd_x, 3.0f);
     EXPECT_EQ(load.glide.wnd_y, -4.0f);
@@ -499,13 +499,15 @@ TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
     const int32_t warnings = cmndta001.nbwarn;
     TerrainCache run;  // what one run keeps from load to load
     for (int flight = 0; flight < 3; ++flight) {
-        ASSERT_EQ(geogra_flight(rg_test::flight(), run, with_).result, 1);
-        EXPECT_EQ(loca00.fcalc, 18.0f);
+        const TerrainLoad load = geogra_flight(rg_test::flight(), trn00c.trnfile, run, with_);
+        ASSERT_EQ(load.result, 1);
+        EXPECT_EQ(load.glide.fcalc, 18.0f);
+        EXPECT_EQ(load.records.fcalc, 18.0f);
     }
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);  // once, not once per flight
     TerrainCache next_run;  // another run tells it again; a load given no run's cache tells it itself
-    ASSERT_EQ(geogra_flight(rg_test::flight(), next_run, with_).result, 1);
-    ASSERT_EQ(geogra_flight(rg_test::flight(), next_run, with_).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), trn00c.trnfile, next_run, with_).result, 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight(), trn00c.trnfile, next_run, with_).result, 1);
     EXPECT_EQ(cmndta001.nbwarn, warnings + 2);
     ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
     EXPECT_EQ(cmndta001.nbwarn, warnings + 3);

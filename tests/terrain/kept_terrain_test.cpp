@@ -153,12 +153,13 @@ protected:
     // Loads the terrain with what the run keeps; the console text of the load.
     std::string load() {
         testing::internal::CaptureStdout();
-        const TerrainLoad l = geogra_flight(rg_test::flight(), kept_, {});
+        const TerrainLoad l = geogra_flight(rg_test::flight(), trn00c.trnfile, kept_, {});
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(l.result, 1) << out;
         // The cells by cell are computed in the load's frame, which the load puts nowhere: put in force.
         EXPECT_TRUE(l.utm.has_value());
         if (l.utm) utm_set(*l.utm);
+        window_records_take(l.records);  // and the window it gives, which the cells are compared in
         return out;
     }
     // zp against the cell-by-cell computation over the present window.

@@ -1,7 +1,9 @@
 // The landscape of a terrain load is a value: two landscapes loaded in one process each keep their own
 // terrain file, frame, flight box, working window and grid (the records hold the last load's, sharing
 // its grid); what a run keeps from one load to the next gives the grid a fresh load gives, and two runs
-// keep their own.
+// keep their own. A run's load writes none of the records of the map window: what it made comes back in
+// the records' form, as the load that fills them (a terrain run's) leaves them.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -73,7 +75,8 @@ protected:
     // Loads the terrain for the flight; the landscape and the console text.
     static Landscape load(TerrainCache* kept, std::string* console = nullptr) {
         testing::internal::CaptureStdout();
-        TerrainLoad r = kept ? geogra_flight(rg_test::flight(), *kept, {}) : geogra_flight(rg_test::flight());
+        TerrainLoad r =
+            kept ? geogra_flight(rg_test::flight(), trn00c.trnfile, *kept, {}) : geogra_flight(rg_test::flight());
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(r.result, 1) << out;
         if (console) *console = out;
@@ -227,6 +230,134 @@ TEST_F(LandscapeValue, KeptGridsAreThoseOfAFreshLoad) {
             EXPECT_EQ(z1, float(z_a(kept.frame.i_00 + kept.frame.ni_00 / 2 - 1, kept.frame.j_00 + kept.frame.nj_00 / 2 - 1)));
         else
             EXPECT_TRUE(z1 >= 100.0f && z1 < 2100.0f) << z1;
+    }
+}
+
+// Sentinels in every record a terrain load made before (terrain file, terrain and window, rectangles,
+// airspace window, grid, working glide ratio, the ASCII-grid flag), told apart from anything a load
+// makes.
+void put_sentinels() {
+    trn00c.trnfile = "not-the-terrain.trn";
+    trn001 = trn001_t{};
+    trn001.x_scn_mx = 12345.0f;
+    trn001.i_00 = 77;
+    trn001.ni_00 = 3;
+    trn001.latmin = -99.0f;
+    trn002 = trn002_t{};
+    trn002.nx_rect = 33;
+    trn002.qrect(50, 50) = true;
+    trn002.altmax = 4321.0f;
+    as0002.as_xmin = as0002.as_ymin = -7.0f;
+    as0002.as_xmax = as0002.as_ymax = 7.0f;
+    ASSERT_TRUE(altitude.zp.allocate({1, 3}, {1, 3}));
+    altitude.zp.fill(4242.0f);
+    ASSERT_TRUE(altitude.zp_mx5.allocate({1, 2}, {1, 2}));
+    loca00.fcalc = 7.5f;
+    rguard00.qasc = true;
+}
+
+// The records are still the sentinels, to the bit.
+void expect_sentinels(const std::string& what) {
+    SCOPED_TRACE(what);
+    trn001_t t{};
+    t.x_scn_mx = 12345.0f;
+    t.i_00 = 77;
+    t.ni_00 = 3;
+    t.latmin = -99.0f;
+    EXPECT_EQ(std::memcmp(&trn001, &t, sizeof t), 0);
+    EXPECT_EQ(trn00c.trnfile, "not-the-terrain.trn");
+    EXPECT_EQ(trn002.nx_rect, 33);
+    EXPECT_EQ(trn002.altmax, 4321.0f);
+    EXPECT_EQ(std::count(trn002.qrect.v.begin(), trn002.qrect.v.end(), true), 1);
+    EXPECT_TRUE(trn002.qrect(50, 50));
+    EXPECT_EQ(as0002.as_xmin, -7.0f);
+    EXPECT_EQ(as0002.as_xmax, 7.0f);
+    EXPECT_EQ(as0002.as_ymin, -7.0f);
+    EXPECT_EQ(as0002.as_ymax, 7.0f);
+    ASSERT_EQ(altitude.zp.size(), 9u);
+    EXPECT_EQ(std::count(altitude.zp.data(), altitude.zp.data() + 9, 4242.0f), 9);
+    EXPECT_EQ(altitude.zp_mx5.size(), 4u);
+    EXPECT_EQ(loca00.fcalc, 7.5f);
+    EXPECT_TRUE(rguard00.qasc);
+}
+
+// A run's terrain load (given the file and the run's cache) writes none of those records; what it made
+// is the landscape and the window in the records' form, equal to what the load of a terrain run leaves
+// in the records; the working glide ratio is the settings' (Working_L/D, no polar asked); the airspace
+// window holds the fixes when the flight stays on the terrain, and is left alone when it leaves it.
+TEST_F(LandscapeValue, RunLoadWritesNoRecordItsWindowIsTheRecordsForm) {
+    struct Load {
+        const char* name;
+        std::vector<Fix> fixes;  // in fractions of the terrain's extent (x, y) and metres (z)
+        int32_t result;
+    };
+    const std::string trn = path("v.trn"), dem = path("v.DEM");
+    rg_fixture::TrnGrid g;
+    g.lng = 400;
+    g.larg = 300;
+    g.z = z_a;
+    rg_fixture::write_trn(trn, g);
+    rg_fixture::write_dem(dem, rg_fixture::half_degree_dem(z_b));
+    const Load loads[] = {
+        {"v.trn", {{0.4f, 0.5f, 300}, {0.5f, 0.45f, 500}}, 1},
+        {"v.DEM", {{0.3f, 0.3f, 200}, {0.36f, 0.32f, 250}}, 1},
+        {"v.trn", {{0.05f, 0.5f, 300}, {1.3f, 0.5f, 300}}, 0},  // leaves the terrain to the east
+    };
+    for (const Load& l : loads) {
+        const std::string file = path(l.name);
+        SCOPED_TRACE(file + " result " + std::to_string(l.result));
+        float rxm = 0, rym = 0;
+        ASSERT_EQ(utm_init(file, rxm, rym), 1);
+        std::vector<Fix> fixes;
+        for (const Fix& f : l.fixes) fixes.push_back({f.x * rxm, f.y * rym, f.z});
+        fly(fixes, file);
+        put_sentinels();
+        TerrainCache run;
+        testing::internal::CaptureStdout();
+        const TerrainLoad value = geogra_flight(rg_test::flight(), file, run, {});
+        const std::string said = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(value.result, l.result) << said;
+        expect_sentinels("after the run's load");
+        const WindowRecords& v = value.records;
+        EXPECT_EQ(v.fcalc, kRatio);
+        EXPECT_EQ(value.glide.fcalc, kRatio);
+        EXPECT_EQ(v.airspace_window_set, l.result == 1);
+        if (l.result == 1) {
+            EXPECT_EQ(value.landscape.trnfile, file);
+            EXPECT_EQ(value.landscape.zp.get(), v.grid.get());  // one grid, no copy
+            for (const Fix& f : fixes) {
+                EXPECT_LE(v.airspace_window.as_xmin, f.x);
+                EXPECT_GE(v.airspace_window.as_xmax, f.x);
+                EXPECT_LE(v.airspace_window.as_ymin, f.y);
+                EXPECT_GE(v.airspace_window.as_ymax, f.y);
+            }
+        }
+
+        // The terrain run's load of the same file puts its window in the records: the value's.
+        trn00c.trnfile = file;
+        testing::internal::CaptureStdout();
+        const int32_t records_result = geogra_flight(rg_test::flight()).result;
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(records_result, l.result);
+        EXPECT_EQ(std::memcmp(&trn001, &v.terrain, sizeof v.terrain), 0);
+        EXPECT_EQ(trn002.nx_rect, v.rects.nx_rect);
+        EXPECT_EQ(trn002.ny_rect, v.rects.ny_rect);
+        EXPECT_EQ(trn002.dx_rect, v.rects.dx_rect);
+        EXPECT_EQ(trn002.dy_rect, v.rects.dy_rect);
+        EXPECT_TRUE(trn002.qrect.v == v.rects.qrect.v);
+        EXPECT_EQ(loca00.fcalc, kRatio);
+        EXPECT_FALSE(altitude.zp_mx5.allocated());
+        if (l.result == 1) {
+            EXPECT_EQ(as0002.as_xmin, v.airspace_window.as_xmin);
+            EXPECT_EQ(as0002.as_xmax, v.airspace_window.as_xmax);
+            EXPECT_EQ(as0002.as_ymin, v.airspace_window.as_ymin);
+            EXPECT_EQ(as0002.as_ymax, v.airspace_window.as_ymax);
+            ASSERT_EQ(altitude.zp.size(), v.grid->size());
+            EXPECT_EQ(std::memcmp(altitude.zp.data(), v.grid->data(), v.grid->size() * sizeof(float)), 0);
+        } else {
+            EXPECT_EQ(as0002.as_xmin, -7.0f);  // a flight that leaves: the airspace window as it was
+            EXPECT_EQ(as0002.as_xmax, 7.0f);
+        }
     }
 }
 

@@ -356,7 +356,7 @@ TEST_F(MapOverlapTest, AWindowComputedApartIsTakenAsTheRecordsOwn) {
         trn001 = blank_t;
         trn002 = blank_r;
         as0002 = blank_as;
-        const OverlapInputs in = overlap_inputs(trn001);
+        const OverlapInputs in = overlap_inputs(trn001, loca00.fcalc);
         OverlapWindow apart;
         std::thread([&] { apart = overlap_window(rg_test::flight(), in); }).join();
         ASSERT_TRUE(apart.on_terrain);
@@ -364,7 +364,7 @@ TEST_F(MapOverlapTest, AWindowComputedApartIsTakenAsTheRecordsOwn) {
         MessageBuffer apart_told;
         {
             const TellInto tell(apart_told);
-            take_overlap_window(apart, trn001, trn002);
+            take_overlap_window(apart, trn001, trn002, as0002);
         }
         EXPECT_TRUE(window_now() == own);
         const std::vector<std::string> told = items(apart_told);

@@ -1,0 +1,140 @@
+// Two terrain loads of a run at once: each given its terrain file, its flight and its own cache, the
+// load writes no record, so that two flights loaded side by side on two threads get, to the bit, the
+// landscape and window each gets loaded alone, and the grid is the generator's. Built also into the
+// ThreadSanitizer tree (tests/CMakeLists.txt, RANGEGUARD_TSAN), where a record written by both loads
+// would end the test with a data race.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/terrain_fixtures.hpp"
+#include "foundation/logfile.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/geogra.hpp"
+#include "terrain/terrain_test_env.hpp"
+
+namespace {
+
+int16_t z_a(int32_t i, int32_t j) { return int16_t((i * 7 + j * 13) % 3000 - 20); }
+int16_t z_b(int32_t i, int32_t j) { return int16_t((i * 11 + j * 3) % 2000 + 100); }
+
+// A generated terrain and a flight over its middle (landscape metres: 90 m cells from the south-east
+// corner), and the generator of its heights.
+struct Side {
+    std::string file;
+    int16_t (*z)(int32_t, int32_t);
+    LoadedFlight flight;
+};
+
+LoadedFlight flight_over(const std::vector<std::array<float, 3>>& fixes) {
+    LoadedFlight f;
+    EXPECT_TRUE(f.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+    for (std::size_t k = 0; k < fixes.size(); ++k) {
+        const int32_t c = int32_t(k) + 1;
+        f.ppsec(0, c) = float(k) * 4.0f;
+        f.ppsec(1, c) = fixes[k][0];
+        f.ppsec(2, c) = fixes[k][1];
+        f.ppsec(3, c) = fixes[k][2];
+    }
+    f.ntot = int32_t(fixes.size());
+    f.file = "flight.igc";
+    return f;
+}
+
+// What a load made that a second load of the same flight must make again, to the bit.
+struct Made {
+    int32_t result = 0;
+    Landscape land;
+    WindowRecords records;
+    float fcalc = 0.0f;
+};
+
+Made load(const Side& s) {
+    TerrainCache own;  // each load its run's cache
+    MessageBuffer told;
+    const TellInto tell(told);
+    TerrainLoad l = geogra_flight(s.flight, s.file, own, {});
+    return Made{l.result, std::move(l.landscape), std::move(l.records), l.glide.fcalc};
+}
+
+void expect_same(const Made& a, const Made& b) {
+    ASSERT_EQ(a.result, 1);
+    ASSERT_EQ(b.result, 1);
+    EXPECT_EQ(a.land.trnfile, b.land.trnfile);
+    EXPECT_EQ(std::memcmp(&a.land.frame, &b.land.frame, sizeof a.land.frame), 0);
+    EXPECT_EQ(std::memcmp(&a.records.terrain, &b.records.terrain, sizeof a.records.terrain), 0);
+    EXPECT_TRUE(a.records.rects.qrect.v == b.records.rects.qrect.v);
+    EXPECT_EQ(a.records.rects.nx_rect, b.records.rects.nx_rect);
+    EXPECT_EQ(a.records.airspace_window.as_xmin, b.records.airspace_window.as_xmin);
+    EXPECT_EQ(a.records.airspace_window.as_ymax, b.records.airspace_window.as_ymax);
+    EXPECT_EQ(a.fcalc, b.fcalc);
+    ASSERT_EQ(a.land.zp->size(), b.land.zp->size());
+    EXPECT_EQ(std::memcmp(a.land.zp->data(), b.land.zp->data(), a.land.zp->size() * sizeof(float)), 0);
+}
+
+// The grid holds the generator's heights of the window's cells, counted here cell by cell.
+int32_t cells_not_generated(const Made& m, int16_t (*z)(int32_t, int32_t)) {
+    const GridFrame& f = m.land.frame;
+    int32_t wrong = 0;
+    for (int32_t jj = 1; jj <= f.nj_00; ++jj)
+        for (int32_t ii = 1; ii <= f.ni_00; ++ii)
+            wrong += (*m.land.zp)(ii, jj) != float(z(f.i_00 + ii - 1, f.j_00 + jj - 1));
+    return wrong;
+}
+
+TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceGetTheLoadsEachGetsAlone) {
+    reset_shared_state();
+    rguard02.qbatch = true;
+    rguard00.num_threads = 1;
+    loca00.fcalc_igc = 20.0f;
+    QuietRun quiet;
+    rg_test::TempDir dir;
+    Side sides[2] = {
+        {(dir.path() / "a.trn").string(), z_a,
+         flight_over({{20000, 15000, 400}, {26000, 19000, 700}, {23000, 17000, 550}})},
+        {(dir.path() / "b.trn").string(), z_b, flight_over({{8000, 9000, 300}, {12000, 7000, 250}})},
+    };
+    const int32_t sizes[2][2] = {{500, 400}, {300, 250}};
+    for (int k = 0; k < 2; ++k) {
+        rg_fixture::TrnGrid g;
+        g.lng = sizes[k][0];
+        g.larg = sizes[k][1];
+        g.z = sides[k].z;
+        rg_fixture::write_trn(sides[k].file, g);
+    }
+    // One at a time.
+    const Made alone[2] = {load(sides[0]), load(sides[1])};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(alone[k].result, 1);
+        EXPECT_EQ(alone[k].land.trnfile, sides[k].file);
+        EXPECT_EQ(cells_not_generated(alone[k], sides[k].z), 0);
+    }
+    EXPECT_NE(alone[0].land.frame.ni_00, alone[1].land.frame.ni_00);
+    // Side by side, again and again, both threads let go at once.
+    constexpr int kRounds = 6;
+    std::vector<Made> at_once[2];
+    std::latch start(2);
+    auto run = [&](int k) {
+        start.arrive_and_wait();
+        for (int r = 0; r < kRounds; ++r) at_once[k].push_back(load(sides[k]));
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(at_once[k].size(), std::size_t(kRounds));
+        for (const Made& m : at_once[k]) {
+            expect_same(m, alone[k]);
+            EXPECT_EQ(cells_not_generated(m, sides[k].z), 0);
+        }
+    }
+}
+
+}  // namespace
