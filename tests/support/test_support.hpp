@@ -87,6 +87,13 @@ NotRegularFiles not_regular_files(const std::filesystem::path& fifo);
 // the file), without waiting itself; nothing on Windows ("" for `fifo`).
 void release_fifo(const std::string& fifo);
 
+// A file's modification time as the program reads it (file_info: nanoseconds since 1970), and the file
+// given such a time back, to the precision its file system keeps (std::filesystem::last_write_time
+// keeps whole seconds under MinGW: a time put back through it would differ from the one read). Each
+// fails the test when it cannot (write_time_ns then gives -1).
+std::int64_t write_time_ns(const std::filesystem::path& p);
+void put_write_time_back(const std::filesystem::path& p, std::int64_t mtime_ns);
+
 // A program's file name on this system: `name` itself on POSIX systems, `name`.exe on Windows.
 std::string program_file_name(const std::string& name);
 
