@@ -113,6 +113,15 @@ std::vector<std::string> NotRegularFiles::all() const {
     return paths;
 }
 
+void Latch::arrive_and_wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (--left_ <= 0) {
+        all_came_.notify_all();
+        return;
+    }
+    all_came_.wait(lock, [this] { return left_ <= 0; });
+}
+
 std::int64_t write_time_ns(const fs::path& p) {
     const std::optional<FileInfo> info = file_info(utf8_of(p));
     if (!info) {
