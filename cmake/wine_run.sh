@@ -45,9 +45,14 @@ err=$(mktemp "${TMPDIR:-/tmp}/wine_run.XXXXXX")
 child=
 trap '[ -z "$child" ] || kill "$child" 2>/dev/null; rm -f "$out" "$err"; exit 143' TERM INT
 status=0
-# (Its standard input is this script's: an asynchronous command's would be the null device.)
+# (Its standard input is this script's: an asynchronous command's would be the null device. Standard
+# output and error that go to the same place here go to one file, in the order written.)
 exec 3<&0
-"$wine" "$@" <&3 3<&- >"$out" 2>"$err" &
+if [ /proc/self/fd/1 -ef /proc/self/fd/2 ]; then
+  "$wine" "$@" <&3 3<&- >"$out" 2>&1 &
+else
+  "$wine" "$@" <&3 3<&- >"$out" 2>"$err" &
+fi
 child=$!
 exec 3<&-
 wait "$child" || status=$?
