@@ -28,12 +28,12 @@ endforeach()
 # (a fault of the Windows build that another change mends): rg_windows_pending_names_<folder>.
 file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines
      REGEX "^test_[a-z_]+:[A-Za-z0-9_/]+\\.[A-Za-z0-9_/]+[ \t]")
+# (The matches are kept before the test: if(MATCHES) sets CMAKE_MATCH_<n> again.)
 foreach(line ${rg_pending_lines})
   string(REGEX MATCH "^test_([a-z_]+):([^ \t]+)" name "${line}")
-  # (kept before the test below, whose MATCHES sets CMAKE_MATCH_<n> anew)
   set(rg_pending_folder ${CMAKE_MATCH_1})
   set(rg_pending_name ${CMAKE_MATCH_2})
-  if(NOT rg_pending_name MATCHES "\\.cpp$")
+  if(name AND NOT rg_pending_name MATCHES "\\.cpp$")
     list(APPEND rg_windows_pending_names_${rg_pending_folder} ${rg_pending_name})
   endif()
 endforeach()
@@ -80,10 +80,13 @@ if(RANGEGUARD_TESTS)
   # ws2_32: the loopback web server (foundation/platform/loopback.hpp).
   target_link_libraries(rg_test_support PUBLIC ${rg_support_libs} ws2_32 GTest::gtest)
   target_include_directories(rg_test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # The test programs run under Wine on the build machine, whose root is Wine's drive Z: the folders of
+  # the sources and of the tree are named on it (Z:/work/...), so that they stay the same folders for a
+  # test that works on drive C: (in its temporary folder), where "/work/..." would name C:\work\....
   target_compile_definitions(rg_test_support PUBLIC
-    RG_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    RG_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    RG_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    RG_DATA_DIR="Z:${PROJECT_SOURCE_DIR}/tests/data"
+    RG_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
+    RG_BINARY_DIR="Z:${PROJECT_BINARY_DIR}"
     RG_CMAKE_COMMAND="${CMAKE_COMMAND}")
 
   # One test program per folder, as on Linux (tests/CMakeLists.txt), with the libraries its tests
@@ -131,7 +134,7 @@ if(RANGEGUARD_TESTS)
     set(workdir ${PROJECT_BINARY_DIR}/tests/work/${folder})
     file(MAKE_DIRECTORY ${workdir})
     # The tests are listed when ctest starts (under Wine too), not at build time: the build needs no
-    # Wine.
+    # Wine. Each is labelled with its program (ctest -L test_terrain).
     set(filter)
     if(rg_windows_pending_names_${folder})
       list(JOIN rg_windows_pending_names_${folder} ":" names)
@@ -142,7 +145,7 @@ if(RANGEGUARD_TESTS)
       WORKING_DIRECTORY ${workdir}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 300 ENVIRONMENT "RANGEGUARD_DIALOGS=none")
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "RANGEGUARD_DIALOGS=none" LABELS ${exe})
     list(APPEND rg_windows_tests ${exe})
   endforeach()
   # The comparison of the demo's outputs on Linux and under Wine holds them equal but for paths and

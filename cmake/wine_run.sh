@@ -42,4 +42,27 @@ fi
 # test runs (its GTEST_SKIP naming the facility).
 RANGEGUARD_UNDER_WINE=$("$wine" --version 2>/dev/null || echo wine)
 export RANGEGUARD_UNDER_WINE
-exec "$wine" "$@"
+# The program's output goes through files of its own, copied out when it ends: the Wine server and
+# the Wine system processes (services.exe, winedevice.exe, ...) that the program's start brings up
+# inherit its standard output and error and outlive it while other programs of the prefix run, so
+# that a reader of the program's own pipe (ctest) would wait for their end, not the program's.
+out=$(mktemp "${TMPDIR:-/tmp}/wine_run.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/wine_run.XXXXXX")
+child=
+trap '[ -z "$child" ] || kill "$child" 2>/dev/null; rm -f "$out" "$err"; exit 143' TERM INT
+status=0
+# (Its standard input is this script's: an asynchronous command's would be the null device. Standard
+# output and error that go to the same place here go to one file, in the order written.)
+exec 3<&0
+if [ /proc/self/fd/1 -ef /proc/self/fd/2 ]; then
+  "$wine" "$@" <&3 3<&- >"$out" 2>&1 &
+else
+  "$wine" "$@" <&3 3<&- >"$out" 2>"$err" &
+fi
+child=$!
+exec 3<&-
+wait "$child" || status=$?
+cat "$out"
+cat "$err" >&2
+rm -f "$out" "$err"
+exit "$status"

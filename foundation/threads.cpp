@@ -132,13 +132,14 @@ bool spin_for_change(const std::atomic<T>& a, T old, T& v) {
     }
 }
 
-// Waits until `a` differs from `old`: spins for the spin time, then sleeps. Returns the new value.
+// Waits until `a` differs from `old`: spins for the spin time, then sleeps (the platform's sleep on the
+// word, woken by word_wake_one / word_wake_all). Returns the new value.
 template <class T>
 T wait_for_change(const std::atomic<T>& a, T old) {
     T v = old;
     if (spin_for_change(a, old, v)) return v;
     while (v == old) {
-        a.wait(old, std::memory_order_acquire);
+        word_sleep(a, old);
         v = a.load(std::memory_order_acquire);
     }
     return v;
@@ -369,12 +370,12 @@ private:
             const int32_t shares = fixed_shares_;
             if (shares > 0) {
                 pass.came.fetch_add(1, std::memory_order_acq_rel);
-                pass.came.notify_one();
+                word_wake_one(pass.came);
             }
             if (shares > 0 ? pass.fixed_share(w, shares) : pass.share(w))
                 pass.took_part.fetch_add(1, std::memory_order_relaxed);
             const uint64_t g = gate_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-            if ((g & closed) != 0 && (g & joined_mask) == 0) gate_.notify_all();
+            if ((g & closed) != 0 && (g & joined_mask) == 0) word_wake_all(gate_);
         }
     }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 // The processors, in increasing order, that the calling thread may run on; empty when the system does
-// not tell. On Windows those of the process (a thread's own narrower set cannot be read back).
+// not tell. On Windows those of the thread's processor group.
 std::vector<int> thread_processors();
 // Lets the calling thread run on `cpus` only; whether the system took it.
 bool set_thread_processors(const std::vector<int>& cpus);

@@ -2,6 +2,8 @@
 // the count of ready threads cheaply): the team then sizes itself by the cores alone.
 #include "foundation/platform/machine.hpp"
 
+#include "foundation/platform/affinity.hpp"
+
 #include <windows.h>
 
 int32_t cores_online() {
@@ -9,13 +11,9 @@ int32_t cores_online() {
     return n > 0 ? int32_t(n) : 1;
 }
 
-int32_t cores_usable() {
-    DWORD_PTR process = 0, system = 0;
-    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 0;
-    int32_t n = 0;
-    for (; process != 0; process &= process - 1) ++n;
-    return n;
-}
+// Those of the calling thread, as on Linux (its own set, narrower than the process's after
+// SetThreadAffinityMask).
+int32_t cores_usable() { return int32_t(thread_processors().size()); }
 
 int32_t tasks_runnable_now() { return -1; }
 

@@ -46,6 +46,9 @@ std::optional<FileInfo> file_info(const std::string& path);
 std::optional<FileInfo> link_info(const std::string& path);
 // True when `path` cannot be looked at because nothing is there (not for a refusal or other error).
 bool path_is_missing(const std::string& path);
+// Gives the file at `path` (through links) the modification time `mtime_ns` (nanoseconds since 1970,
+// as far as the file system keeps them: Windows' to the 100 ns); whether it could.
+bool set_file_mtime(const std::string& path, std::int64_t mtime_ns);
 
 // The user the program runs as: the login name and the home folder ("" when the system does not tell),
 // and the program's environment, one "NAME=value" text an entry (UTF-8).

@@ -49,6 +49,16 @@ FileInfo info_of(const struct stat& st) {
 
 }  // namespace
 
+bool set_file_mtime(const std::string& path, std::int64_t mtime_ns) {
+    std::int64_t s = mtime_ns / 1000000000, ns = mtime_ns % 1000000000;
+    if (ns < 0) {
+        --s;
+        ns += 1000000000;
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(s), long(ns)}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 std::optional<FileInfo> file_info(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -92,6 +92,28 @@ std::optional<FileInfo> file_info(const std::string& path) { return look(path, t
 
 std::optional<FileInfo> link_info(const std::string& path) { return look(path, false); }
 
+bool set_file_mtime(const std::string& path, std::int64_t mtime_ns) {
+    const HANDLE h = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return false;
+    }
+    // Nanoseconds since 1970 to 100-nanosecond ticks since 1601 (rounded down).
+    const std::int64_t q = mtime_ns / 100 - (mtime_ns % 100 < 0 ? 1 : 0);
+    const std::uint64_t ticks = std::uint64_t(q + 116444736000000000LL);
+    FILETIME ft;
+    ft.dwLowDateTime = DWORD(ticks & 0xffffffffu);
+    ft.dwHighDateTime = DWORD(ticks >> 32);
+    const bool ok = SetFileTime(h, nullptr, nullptr, &ft) != 0;
+    if (!ok) set_errno_from_last_error();
+    const int e = errno;
+    CloseHandle(h);
+    errno = e;
+    return ok;
+}
+
 std::optional<FileInfo> descriptor_info(int fd) {
     const intptr_t h = _get_osfhandle(fd);
     if (h == -1) {

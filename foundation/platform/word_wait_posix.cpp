@@ -15,3 +15,11 @@ void word_sleep(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
 void word_wake_one(std::atomic<std::uint32_t>& word) {
     ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
+
+void word_sleep(const std::atomic<std::int32_t>& word, std::int32_t old) { word.wait(old, std::memory_order_acquire); }
+
+void word_wake_one(std::atomic<std::int32_t>& word) { word.notify_one(); }
+
+void word_sleep(const std::atomic<std::uint64_t>& word, std::uint64_t old) { word.wait(old, std::memory_order_acquire); }
+
+void word_wake_all(std::atomic<std::uint64_t>& word) { word.notify_all(); }

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "check/check_local.hpp"
 #include "check_env.hpp"
+#include "support/test_support.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "shared/app_records.hpp"
@@ -76,7 +76,7 @@ TEST(CheckThreads, TwoFlightsThatTellWarningsAtOnceEachKeepTheirOwn) {
 
     MessageBuffer told_a, told_b;
     std::vector<CheckResult> results_a, results_b;
-    std::latch start(2);  // both threads check at the same time
+    rg_test::Latch start(2);  // both threads check at the same time
     auto checks = [&](const LoadedFlight& f, MessageBuffer& told, std::vector<CheckResult>& results) {
         start.arrive_and_wait();
         for (int k = 0; k < kRounds; ++k)

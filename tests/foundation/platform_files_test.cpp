@@ -3,8 +3,10 @@
 // at an offset, a process's start mark; and the command line of a Windows program, checked against a
 // reader of the documented splitting rules written here.
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,6 +237,27 @@ TEST(PlatformFiles, AReadAtAnOffsetLeavesThePositionAndACutTakesItBack) {
     EXPECT_TRUE(sync_descriptor(fd));
     EXPECT_TRUE(close_descriptor_checked(fd));
     EXPECT_EQ(slurp(dir / "f"), "abcdXY");
+}
+
+// A file's modification time set to the 100 ns (the finest step both systems' file systems keep here)
+// reads back the same, before 1970 too; a time's seconds alone would not (std::filesystem's setter
+// under MinGW); a missing file is refused.
+TEST(PlatformFiles, AModificationTimeSetReadsBackToTheHundredNanoseconds) {
+    TempDir dir;
+    const std::string f = (dir / "f").string();
+    put(f, "x");
+    const std::int64_t s = 1000000000;
+    for (const std::int64_t t : {std::int64_t(1700000000) * s + 123456700, std::int64_t(1700000000) * s,
+                                 std::int64_t(1700000001) * s - 100, std::int64_t(-86400) * s + 500000000,
+                                 std::int64_t(7) * s + 900}) {
+        ASSERT_TRUE(set_file_mtime(f, t)) << t;
+        const std::optional<FileInfo> i = file_info(f);
+        ASSERT_TRUE(i.has_value());
+        EXPECT_EQ(i->mtime_ns(), t) << t;
+        EXPECT_EQ(i->mtime_s * s + i->mtime_subns, t) << t;
+        EXPECT_TRUE(i->mtime_subns >= 0 && i->mtime_subns < s) << t;
+    }
+    EXPECT_FALSE(set_file_mtime((dir / "missing").string(), s));
 }
 
 TEST(PlatformFiles, AProcessStartMarkTellsARunningProcess) {

@@ -325,14 +325,14 @@ TEST_F(GetLz, AGeneratedTableIsTheSameValueTwiceAndWritesNoRecord) {
     EXPECT_EQ(keeping.readings.size(), 3u);
     // An airport renamed behind the run's back, the file's size and time unchanged: not read again.
     const fs::path apt = rguard01.aptfile;
-    const auto time = fs::last_write_time(apt);
+    const auto time = rg_test::write_time_ns(apt);
     ASSERT_FALSE(wants[0].empty());
     const std::string renamed = "B" + wants[0][0].name.substr(1);
     std::vector<Place> changed = apt_places;
     for (Place& p : changed)
         if (p.name == wants[0][0].name) p.name = renamed;
     airports(changed);
-    fs::last_write_time(apt, time);
+    rg_test::put_write_time_back(apt, time);
     EXPECT_TRUE(gathered() == first);
     // One airport more: read again, as a fresh reading reads it.
     changed.push_back({"Added", 3000.0f, 3000.0f});
@@ -554,11 +554,11 @@ TEST_F(GetLz, AKeptReadingGivesWhatAFreshReadingGives) {
     EXPECT_EQ(load(), fresh);
     // The second flight took the reading kept: the same file's text changed behind the run's back,
     // same size and time, is not seen.
-    const auto time = fs::last_write_time(cup);
+    const auto time = rg_test::write_time_ns(cup);
     std::string text = rg_test::read_file(cup);
     text.replace(text.find("\"F2\""), 4, "\"F9\"");
     rg_test::write_file(cup, text);
-    fs::last_write_time(cup, time);
+    rg_test::put_write_time_back(cup, time);
     EXPECT_EQ(load(), fresh);
     // Changed (another size): read again, as a fresh reading reads it.
     rg_test::write_file(cup, text + "\"F5\",C,IT," + cup_latlon(8000, 8000) + ",100.0m,2,90,800m,,\r\n");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <sstream>
@@ -110,6 +111,29 @@ std::vector<std::string> NotRegularFiles::all() const {
     if (!fifo.empty()) paths.push_back(fifo);
     paths.push_back(device);
     return paths;
+}
+
+void Latch::arrive_and_wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (--left_ <= 0) {
+        all_came_.notify_all();
+        return;
+    }
+    all_came_.wait(lock, [this] { return left_ <= 0; });
+}
+
+std::int64_t write_time_ns(const fs::path& p) {
+    const std::optional<FileInfo> info = file_info(utf8_of(p));
+    if (!info) {
+        ADD_FAILURE() << "write_time_ns: cannot look at " << utf8_of(p) << ": " << std::strerror(errno);
+        return -1;
+    }
+    return info->mtime_ns();
+}
+
+void put_write_time_back(const fs::path& p, std::int64_t mtime_ns) {
+    if (!set_file_mtime(utf8_of(p), mtime_ns))
+        ADD_FAILURE() << "put_write_time_back: cannot set the time of " << utf8_of(p) << ": " << std::strerror(errno);
 }
 
 NotRegularFiles not_regular_files(const fs::path& fifo) {

@@ -1,8 +1,10 @@
 // Helpers for the tests: where the public sample files are, scratch folders, small file I/O.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,28 @@ NotRegularFiles not_regular_files(const std::filesystem::path& fifo);
 // Lets a reader that waits on the FIFO at `fifo` go (a writer that comes and goes gives it the end of
 // the file), without waiting itself; nothing on Windows ("" for `fifo`).
 void release_fifo(const std::string& fifo);
+
+// A file's modification time as the program reads it (file_info: nanoseconds since 1970), and the file
+// given such a time back, to the precision its file system keeps (std::filesystem::last_write_time
+// keeps whole seconds under MinGW: a time put back through it would differ from the one read). Each
+// fails the test when it cannot (write_time_ns then gives -1).
+std::int64_t write_time_ns(const std::filesystem::path& p);
+void put_write_time_back(const std::filesystem::path& p, std::int64_t mtime_ns);
+
+// std::latch's arrive_and_wait over a mutex and a condition variable, for threads that must start
+// together: MinGW's std::latch (GCC 12, through std::atomic's wait) may lose its wake and sleep for ever.
+class Latch {
+public:
+    explicit Latch(int count) : left_(count) {}
+    void arrive_and_wait();
+    Latch(const Latch&) = delete;
+    Latch& operator=(const Latch&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable all_came_;
+    int left_;
+};
 
 // A program's file name on this system: `name` itself on POSIX systems, `name`.exe on Windows.
 std::string program_file_name(const std::string& name);

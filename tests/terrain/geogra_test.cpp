@@ -621,9 +621,10 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
         // before any 90 m grid is allocated for the box.
         {"fifty.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.lonmin = 8; s.lonmax = 11; s.latmin = 45; s.latmax = 46.5; s.dlatlon = 1.0 / 480; s.lng = s.larg = 1; rg_fixture::write_dem(p, s); }},
         {"zone.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.zone = -100; rg_fixture::write_trn(p, s); }},
-        // No regular file: never waited on (a FIFO without a writer), never read without end.
-        {"fifo.DEM", [](const std::string& p) { ASSERT_TRUE(make_fifo(p)); }},
-        {"fifo.trn", [](const std::string& p) { ASSERT_TRUE(make_fifo(p)); }},
+        // No regular file: never waited on (a FIFO without a writer), never read without end. (Windows'
+        // file system has no FIFO: there the name stays free, a missing file.)
+        {"fifo.DEM", [](const std::string& p) { rg_test::not_regular_files(p); }},
+        {"fifo.trn", [](const std::string& p) { rg_test::not_regular_files(p); }},
         {"folder.asc", [](const std::string& p) { fs::create_directory(p); }},
     };
     for (const Case& c : cases) {
