@@ -92,6 +92,12 @@ status=0
 # type).
 configure=(-DRANGEGUARD_TESTS=ON -DRANGEGUARD_BENCH=ON)
 [ -f build/CMakeCache.txt ] || configure+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# build/ is this script's from its configure to the end of the tests run there (a lock of the folder,
+# which CI's Windows stage, beside this script, takes to build and run the demo's programs there): no
+# other build writes there meanwhile, and the programs the tests start are not linked anew under them.
+mkdir -p build
+exec 8>build/build.lock
+flock 8
 cmake -S . -B build "${configure[@]}"
 cmake --build build -j "$jobs"
 # With the sanitizers, their build runs at a lower priority beside the first test run; the tests wait
@@ -104,11 +110,12 @@ if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   # In a process group of its own, so that when the plain run fails (or this script ends early) the
   # build stops whole: CMake itself does not stop its make on a signal, and the build went on.
-  setsid nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
+  setsid nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 8>&- &
   asan_build=$!
   trap 'stop_asan_build; stop_displays' EXIT
 fi
 run_ctest build || status=$?
+flock -u 8
 if [ "$status" -ne 0 ]; then
   stop_asan_build
   report_skips
