@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Prints tests/test_costs.txt from the test times CTest kept in one or more trees after a full run
 # (TREE/Testing/Temporary/CTestCostData.txt): for each test, the largest of its times in the trees,
-# the tests of at least MIN seconds (default 3), longest first.
+# the tests of at least MIN seconds (default 2), longest first.
 #   tools/test_costs.sh [--min MIN] TREE...      e.g. tools/test_costs.sh build build-asan >tests/test_costs.txt
 set -euo pipefail
-min=3
+min=2
 if [ "${1:-}" = "--min" ]; then min=$2; shift 2; fi
 [ $# -ge 1 ] || { echo "test_costs.sh: name at least one tree" >&2; exit 2; }
 files=()
@@ -14,10 +14,10 @@ for tree in "$@"; do
   files+=("$f")
 done
 cat <<'HEAD'
-# The seconds each long test took in a full run of the tests (./test.sh with RANGEGUARD_SANITIZE=ON on
-# 8 cores: the larger of its plain and its ASan/UBSan time), read by tests/CMakeLists.txt into a fresh
-# tree's record of test times, so that CTest starts these first and the run has no long tail. Only the
-# tests of a few seconds or more are named; the others start after them, shortest last.
+# The seconds each long test took in a full run of the tests (./test.sh; with RANGEGUARD_SANITIZE=ON the
+# larger of its plain and its ASan/UBSan time), read by tests/CMakeLists.txt into a fresh tree's record
+# of test times, so that CTest starts these first and the run has no long tail. Only the order counts:
+# the tests of a few seconds or more are named, longest first; the others start after them.
 # To measure anew: run the tests in a fresh tree, then
 #   tools/test_costs.sh build build-asan >tests/test_costs.txt
 #   SECONDS  TEST
