@@ -2,7 +2,7 @@
 # Installs the Debian packages the programs and the tests need (tools/packages.sh), builds the programs
 # with the tests and benchmarks into build/, and runs every test (CTest). With RANGEGUARD_SANITIZE=ON
 # the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (all
-# but two, which would check nothing more there: see plain_only below).
+# but three, which would check nothing more there: see plain_only below).
 # Ends with how many tests each run skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
 # (tests/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
@@ -122,12 +122,13 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
-# Two tests run in the plain tree only, since under the sanitizers they would check nothing more: the
+# Three tests run in the plain tree only, since under the sanitizers they would check nothing more: the
 # configure of setup.sh's options (install.SetupBuildsTheProgramsOnly) reads the sources, not a built
-# tree; and of the GeoJSON map (install.DemoGeoJsonOnAMap) only the browser's drawing of the file would
+# tree; of the GeoJSON map (install.DemoGeoJsonOnAMap) only the browser's drawing of the file would
 # be new, since install.InstalledCopyAndPackage already runs the demo generator and the program with
-# -geojson under the sanitizers, on both demo flights.
-plain_only='^install\.(SetupBuildsTheProgramsOnly|DemoGeoJsonOnAMap)$'
+# -geojson under the sanitizers, on both demo flights; and the list of long tests
+# (tests.CostsNameTestsOfTheTree) names the same tests in both trees.
+plain_only='^(install\.(SetupBuildsTheProgramsOnly|DemoGeoJsonOnAMap)|tests\.CostsNameTestsOfTheTree)$'
 if [ -n "$asan_build" ]; then
   if ! wait "$asan_build"; then
     asan_build=
