@@ -2,7 +2,7 @@
 # Installs the Debian packages the programs and the tests need (tools/packages.sh), builds the programs
 # with the tests and benchmarks into build/, and runs every test (CTest). With RANGEGUARD_SANITIZE=ON
 # the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (all
-# but two, which would check nothing more there: see plain_only below).
+# but three, which would check nothing more there: see plain_only below).
 # Ends with how many tests each run skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
 # (tests/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
@@ -92,6 +92,12 @@ status=0
 # type).
 configure=(-DRANGEGUARD_TESTS=ON -DRANGEGUARD_BENCH=ON)
 [ -f build/CMakeCache.txt ] || configure+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# build/ is this script's from its configure to the end of the tests run there (a lock of the folder,
+# which CI's Windows stage, beside this script, takes to build and run the demo's programs there): no
+# other build writes there meanwhile, and the programs the tests start are not linked anew under them.
+mkdir -p build
+exec 8>build/build.lock
+flock 8
 cmake -S . -B build "${configure[@]}"
 cmake --build build -j "$jobs"
 # With the sanitizers, their build runs at a lower priority beside the first test run; the tests wait
@@ -104,23 +110,25 @@ if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   # In a process group of its own, so that when the plain run fails (or this script ends early) the
   # build stops whole: CMake itself does not stop its make on a signal, and the build went on.
-  setsid nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
+  setsid nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 8>&- &
   asan_build=$!
   trap 'stop_asan_build; stop_displays' EXIT
 fi
 run_ctest build || status=$?
+flock -u 8
 if [ "$status" -ne 0 ]; then
   stop_asan_build
   report_skips
   exit "$status"
 fi
 
-# Two tests run in the plain tree only, since under the sanitizers they would check nothing more: the
+# Three tests run in the plain tree only, since under the sanitizers they would check nothing more: the
 # configure of setup.sh's options (install.SetupBuildsTheProgramsOnly) reads the sources, not a built
-# tree; and of the GeoJSON map (install.DemoGeoJsonOnAMap) only the browser's drawing of the file would
+# tree; of the GeoJSON map (install.DemoGeoJsonOnAMap) only the browser's drawing of the file would
 # be new, since install.InstalledCopyAndPackage already runs the demo generator and the program with
-# -geojson under the sanitizers, on both demo flights.
-plain_only='^install\.(SetupBuildsTheProgramsOnly|DemoGeoJsonOnAMap)$'
+# -geojson under the sanitizers, on both demo flights; and the list of long tests
+# (tests.CostsNameTestsOfTheTree) names the same tests in both trees.
+plain_only='^(install\.(SetupBuildsTheProgramsOnly|DemoGeoJsonOnAMap)|tests\.CostsNameTestsOfTheTree)$'
 if [ -n "$asan_build" ]; then
   if ! wait "$asan_build"; then
     asan_build=

@@ -118,6 +118,10 @@ fi
 targets=$(cmake --build "$tree" --target help)
 if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
   linux_build=${RG_LINUX_BUILD:-build}
+  # The Linux tree is ours from its build to the map window's check, under a lock of its folder
+  # (./test.sh, which CI runs beside this, holds it from its build to the end of its tests there).
+  exec 8>"$linux_build/build.lock"
+  flock 8
   if ! cmake --build "$tree" -j"$jobs" --target rangeguard >>"$tree/build.log" 2>&1 ||
      ! cmake --build "$linux_build" -j"$jobs" --target rangeguard rgdemo >"$tree/demo-build.log" 2>&1; then
     echo "windows_ci: the programs of the demo do not build (logs: $tree/build.log, $tree/demo-build.log)" >&2
@@ -144,6 +148,7 @@ if grep -qx '\.\.\. rangeguard' <<<"$targets"; then
   step "names and outputs under Wine"
   # The map window under Wine on a virtual display, on the demo's IGC flight (tools/windows_window_check.sh).
   tools/windows_window_check.sh "$linux_build" "$tree" || status=1
+  flock -u 8
   step "the map window under Wine"
 else
   echo "windows_ci: the demo under Wine waits for rangeguard.exe, not built for Windows yet"

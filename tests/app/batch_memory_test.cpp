@@ -113,7 +113,8 @@ protected:
     // Whether the program runs under a limit of its address space at all: a build whose sanitizers
     // reserve terabytes of address space cannot.
     bool runs_limited(const fs::path& folder, const std::vector<fs::path>& flights) {
-        return batch(folder, flights, 1, 2048).status != 127 && batch(folder, flights, 1, 2048).report != "";
+        const Run r = batch(folder, flights, 1, 2048);
+        return r.status != 127 && r.report != "";
     }
 
     // The report's data lines: between its header and the empty line before the trailer.
