@@ -162,7 +162,8 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
 }
 
 // What a flight's report needs of its load once its check has ended, whatever became of it: its
-// fixes, landing fields, escape paths and what the check was handed are let go there, on the thread
+// fixes, landing fields, escape paths, what the check was handed and the working window of its terrain
+// load (which shares the terrain's grid) are let go there, on the thread
 // that checked it, so that a flight that waits for the flights before it to be reported holds only
 // texts and totals (the memory of a run then follows the flights being checked, not those waiting).
 // A checked flight's report line is made first, from what it is made of.
@@ -176,6 +177,7 @@ void keep_for_report(FlightWork& f) {
     r.fields = Fields{};
     r.escapes = EscapeTrack{};
     r.pending = PendingCheck{};
+    r.window_records.reset();
     r.outcome.step_fixes = std::vector<int32_t>{};
 }
 
@@ -196,6 +198,7 @@ void check_flight_work(FlightWork& f) {
     } catch (const std::bad_alloc&) {
         f.load.pending = PendingCheck{};
         f.load.flight = LoadedFlight{};
+        f.load.window_records.reset();
         f.out_of_memory = true;
     }
     f.heard.insert(f.heard.end(), journal.warnings().begin(), journal.warnings().end());
