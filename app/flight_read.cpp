@@ -127,7 +127,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     flight.found.cn = flight.track.id.cn;
     flight.found.fldate = flight.track.id.fldate;
     const FtrFixes read = flight.plan.f0.nvcnd() <= 3039 ? read_ftr_fixes(ftr, npts, verdbg00.qdbg_l_1)
-                                                   : read_ftr_fixes_304(ftr, npts, verdbg00.qdbg_l_1);
+                                                         : read_ftr_fixes_304(ftr, npts, verdbg00.qdbg_l_1);
     if (read.no_memory) {
         const std::string why = memory_problem("Allocate pp5 failed");
         close_ftr_track(ftr);
@@ -148,7 +148,8 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
         const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
         return stopped_by(landscape_missing.empty() ? told : landscape_missing);
     }
-    if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty()) return stopped_by(damaged);
+    if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty())
+        return stopped_by(damaged);
     const std::optional<UtmFrame> frame = terrain_frame(trnf1);
     if (frame) {
         trn001.xmax = float(frame->xmax);
@@ -197,10 +198,6 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     return on;
 }
 
-// Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
-// projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
-// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
-// read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
 // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and longitude
 // (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in degrees;
 // everything after this reads x and y. What was read ahead is let go once taken or passed over, but the
@@ -227,6 +224,10 @@ static void project_fixes(LoadedFlight& flight, const Projection& frame, LoadMem
     }
 }
 
+// Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
+// projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
+// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
+// read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
                             LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
@@ -257,7 +258,8 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
             kept.fplfile.clear();
             std::string file;
             int len = 0;
-            const std::string title = trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un plan de vol" : " : Open flight plan");
+            const std::string title =
+                trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un plan de vol" : " : Open flight plan");
             if (GetFileName(file, title, kept.ftrpath, "*.fpl", "FPL file (Condor)", 0, len) == 1) {
                 remove_trail_0(file);
                 kept.fplfile = trimmed(file);
@@ -396,4 +398,3 @@ FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const Fra
     if (w.on_terrain) a.overlap = std::move(w);
     return a;
 }
-

@@ -120,8 +120,8 @@ AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame,
     init_airspace_col(a.sp, a.sb);
     const AsRoom room = airspace_room();
     const int reads = keep.reads();
-    const AsReadInfo info = read_airspace_at(flight_airspace_place(frame, disabled, window), a.sp, a.sb, a.nbzon, a.zon, a.pp,
-                                             room.zones, room.points, &keep);
+    const AsReadInfo info = read_airspace_at(flight_airspace_place(frame, disabled, window), a.sp, a.sb, a.nbzon, a.zon,
+                                             a.pp, room.zones, room.points, &keep);
     if (keep.reads() != reads)
         log_message_f("\"" + std::string(cmndta001.qfr ? "Fichier d'espace aérien lu : " : "Airspace file read: ") +
                       info.read.file + "\"");
@@ -158,5 +158,6 @@ MapAreaRun map_area_editor() { return run_map_area_editor(); }
 void add_cup_file() { add_cup(); }
 
 void log_pass_threads(PassThreadsTold& told, const PassThreads& used) {
-    for (const std::string& line : told.news(used, rguard00.num_threads, cmndta001.qfr)) log_message_f("\"" + line + "\"");
+    for (const std::string& line : told.news(used, rguard00.num_threads, cmndta001.qfr))
+        log_message_f("\"" + line + "\"");
 }

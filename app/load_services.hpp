@@ -62,8 +62,9 @@ TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_
 // flight's plan disables; `window`: its working window (the terrain load's, in the records' form).
 AsReadInfo read_flight_airspace(AirspaceTextKeep& keep, const Projection& frame, const rd_fpl_5_t& disabled,
                                 const WindowRecords& window);
-// Where a flight's zones are kept from: the place of the records in force without the zones `disabled` (airspace_place), its terrain,
-// rectangles and airspace window those of the flight's terrain load (`window`).
+// Where a flight's zones are kept from: the place of the records in force without the zones `disabled`
+// (airspace_place), its terrain, rectangles and airspace window those of the flight's terrain load
+// (`window`).
 AirspacePlace flight_airspace_place(const Projection& frame, const rd_fpl_5_t& disabled, const WindowRecords& window);
 // The same read in two steps, for a flight checked after its load: what the load takes of the run's
 // keep, of the records in force and of the frame (the file's text decoded for the flight's frame, the place of its

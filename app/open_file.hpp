@@ -196,11 +196,13 @@ struct LoadMemory {
     // on the flight's window and plan): a batch's read, which takes an unchanged file's text from what
     // it kept; the map window's own read into its store. Asked only when the settings name a file and
     // airspace is shown or checked, with the frame of the flight's terrain, the zones the flight's plan
-    // disables and its working window (the load's, in the records' form). None: no airspace is read (the flight is checked without zones).
-    std::function<std::shared_ptr<const Airspace>(const UtmFrame&, const rd_fpl_5_t&, const WindowRecords&)> read_airspace;
+    // disables and its working window (the load's, in the records' form). None: no airspace is read
+    // (the flight is checked without zones).
+    std::function<std::shared_ptr<const Airspace>(const UtmFrame&, const rd_fpl_5_t&, const WindowRecords&)>
+        read_airspace;
     // The batch's read of a flight loaded up to its check, in two steps: what it gives, taken in the
-    // load (with the frame of the flight's terrain), chooses the zones when the flight's check begins
-    // (check_loaded), out of the loads' turn. None: read_airspace reads them in the load.
+    // load (with the same three), chooses the zones when the flight's check begins (check_loaded), out
+    // of the loads' turn. None: read_airspace reads them in the load.
     std::function<AirspaceChoice(const UtmFrame&, const rd_fpl_5_t&, const WindowRecords&)> take_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
     // The landing-field files' readings kept for the next flight while the files are unchanged (a

@@ -71,7 +71,8 @@ AirspaceChoice batch_flight_airspace_taken(AirspaceTextKeep& text, const UtmFram
         std::shared_ptr<const Airspace> read = batch_flight_airspace(text, frame, disabled, window);
         return [read] { return read; };
     }
-    auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(text, frame.projection, disabled, window));
+    auto taken =
+        std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(text, frame.projection, disabled, window));
     return [taken] { return zones_read(read_flight_airspace(*taken)); };
 }
 

@@ -537,7 +537,8 @@ public:
                  show_group(rows[std::size_t(i)].group);
                  show_row(i);
                  if (doc->fields()[std::size_t(i)].form == Form::logical)
-                     SendMessageW(rows[std::size_t(i)].widget, BM_SETCHECK, is_true(value) ? BST_CHECKED : BST_UNCHECKED, 0);
+                     SendMessageW(rows[std::size_t(i)].widget, BM_SETCHECK, is_true(value) ? BST_CHECKED : BST_UNCHECKED,
+                                  0);
                  else
                      put_text(i, value);
                  value_changed(i);

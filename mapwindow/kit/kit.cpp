@@ -1,7 +1,6 @@
 #include "mapwindow/kit/kit.hpp"
 
 #include <array>
-#include <iterator>
 #include <utility>
 
 namespace kit {
@@ -76,11 +75,11 @@ int Kit::popup_of(int win, int button) const {
 }
 
 void Kit::forget_popups(int win) {
-    for (auto it = popups_.begin(); it != popups_.end();) it = it->first.first == win ? popups_.erase(it) : std::next(it);
+    std::erase_if(popups_, [win](const auto& p) { return p.first.first == win; });
 }
 
 void Kit::destroy_menu(int menu) {
-    for (auto it = popups_.begin(); it != popups_.end();) it = it->second == menu ? popups_.erase(it) : std::next(it);
+    std::erase_if(popups_, [menu](const auto& p) { return p.second == menu; });
     if (menu < 1 || menu > int(menus_.size())) return;
     menus_[std::size_t(menu - 1)].alive = false;
     menus_[std::size_t(menu - 1)].entries.clear();
