@@ -93,7 +93,7 @@ echo "windows_ci: test programs not built for Windows yet (tools/windows_pending
 (grep '^test_' tools/windows_pending.txt || echo none) | sed 's/^/  /'
 # The map window's tests open their windows on a virtual X display of the run (cmake/wine_window_run.sh),
 # whose Wine prefix's server ends before the display does.
-if ! xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'ctest --test-dir "$1" -j"$2" --output-on-failure; s=$?
+if ! xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c 'ctest --test-dir "$1" -j"$2" --output-on-failure; s=$?
     if [ -d "$1/wine-prefix-window" ]; then
       WINEPREFIX=$(realpath "$1/wine-prefix-window") /usr/lib/wine/wineserver64 -k 2>/dev/null || true
     fi

@@ -48,7 +48,7 @@ printf 'button 1\r\n' >"$out/answers.txt"
 
 # Wine is started here with the display (wine_run.sh leaves it out), in the prefix made above.
 status=0
-(cd "$out/demo" && exec timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24" env LANG=C LC_ALL=C \
+(cd "$out/demo" && exec timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env LANG=C LC_ALL=C \
   RANGEGUARD_KIT_SCRIPT="$(windows_path "$out/events.txt")" \
   RANGEGUARD_DIALOG_SCRIPT="$(windows_path "$out/answers.txt")" \
   RANGEGUARD_DIALOG_LOG="$(windows_path "$out/dialogs.txt")" \
@@ -62,7 +62,7 @@ mkdir -p "$out/editor"
 printf 'set Working_L/D=abc\r\nscreenshot %s\r\nset Working_L/D=25\r\nexpect Working_L/D=25\r\nsave\r\n' \
   "$(windows_path "$out/settings.png")" >"$out/editor/answers.txt"
 editor_status=0
-(cd "$out/editor" && exec timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" env LANG=C LC_ALL=C RANGEGUARD_DIALOGS=none \
+(cd "$out/editor" && exec timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env LANG=C LC_ALL=C RANGEGUARD_DIALOGS=none \
   WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
   /usr/lib/wine/wine64 "$windows_build/app/rangeguard-setup.exe" -EN "-F:$(windows_path "$out/demo/Rangeguard.ini")" \
   --answers "$(windows_path "$out/editor/answers.txt")" >"$out/editor/console.txt" 2>&1) || editor_status=$?

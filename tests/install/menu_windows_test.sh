@@ -9,8 +9,11 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null 2>&1 ||
     { echo "menu_windows_test: skipped: $tool is not installed (tools/packages.sh tests)"; exit 77; }
 done
+# The server does not reset when its last client leaves (-noreset): a server resetting refuses the
+# clients that come meanwhile, and the program started right after xdotool's query then found no display
+# ("no display and no terminal for the open dialog", 1 run in 4 on a loaded machine).
 if [ -z "${RG_MENU_INNER:-}" ]; then
-  exec env RG_MENU_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$(readlink -f "$0")" "$(readlink -f "$1")"
+  exec env RG_MENU_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$(readlink -f "$0")" "$(readlink -f "$1")"
 fi
 tmp=$(mktemp -d)
 cleanup() {
