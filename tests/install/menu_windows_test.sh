@@ -9,11 +9,17 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null 2>&1 ||
     { echo "menu_windows_test: skipped: $tool is not installed (tools/packages.sh tests)"; exit 77; }
 done
-# The server does not reset when its last client leaves (-noreset): a server resetting refuses the
-# clients that come meanwhile, and the program started right after xdotool's query then found no display
-# ("no display and no terminal for the open dialog", 1 run in 4 on a loaded machine).
+# The server does not reset when its last client leaves (-noreset), as test.sh's do. Without it, the
+# settings-map program started right after xdotool's query once found no display ("no display and no
+# terminal for the open dialog", 1 run in 4 beside 10 busy loops); a client right after another failed
+# to connect 1 time in 3400 with resets, never in 1900 without: a resetting server is the likely cause.
 if [ -z "${RG_MENU_INNER:-}" ]; then
-  exec env RG_MENU_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$(readlink -f "$0")" "$(readlink -f "$1")"
+  # The server's own messages go to a file the inner run prints when a program found no display.
+  server_log=$(mktemp)
+  trap 'rm -f "$server_log"' EXIT
+  env RG_MENU_INNER=1 RG_MENU_SERVER_LOG="$server_log" xvfb-run -a -e "$server_log" \
+    -s "-screen 0 1024x768x24 -noreset" bash "$(readlink -f "$0")" "$(readlink -f "$1")"
+  exit
 fi
 tmp=$(mktemp -d)
 cleanup() {
@@ -50,6 +56,9 @@ for entry in "$prefix"/share/applications/*.desktop; do
   windows=$(xdotool search --onlyvisible --name . 2>/dev/null)
   if [ -z "$windows" ]; then
     cat "$tmp/$name.out"
+    xdotool getdisplaygeometry >/dev/null 2>&1 && echo "menu_windows_test: the display answers now" ||
+      echo "menu_windows_test: the display does not answer now"
+    echo "menu_windows_test: the X server said:"; cat "$RG_MENU_SERVER_LOG"
     fail "$name ($exec_line) showed no window"
   fi
   # Each window shown, then those that come after a box is answered (Return: its default button), three
