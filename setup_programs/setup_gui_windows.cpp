@@ -110,7 +110,8 @@ public:
             std::string v = f.value;
             const int32_t c = v.empty() ? -1 : txt2rgb(v);
             std::optional<Rgb> swatch;
-            if (c >= 0) swatch = Rgb{std::uint8_t((c >> 16) & 255), std::uint8_t((c >> 8) & 255), std::uint8_t(c & 255)};
+            if (c >= 0)
+                swatch = Rgb{std::uint8_t((c >> 16) & 255), std::uint8_t((c >> 8) & 255), std::uint8_t(c & 255)};
             form.set_background(rows[std::size_t(i)].hint, swatch);
         }
         form.set_background(w, !why.empty() ? std::optional<Rgb>(kBadColour)
@@ -335,8 +336,8 @@ public:
                 } else if (f.form == Form::colour) {
                     r.hint = control(panel, ControlKind::swatch, "", {530, y, 40, 24}, 11);
                 } else {
-                    r.hint = control(panel, ControlKind::text, settings_hint(*doc, i, fr), {530, y, W - 20 - 530 - 24, 24},
-                                     11, {true, true});
+                    r.hint = control(panel, ControlKind::text, settings_hint(*doc, i, fr),
+                                     {530, y, W - 20 - 530 - 24, 24}, 11, {true, true});
                     form.set_text_colour(r.hint, kHintText);
                 }
                 y += 28;
@@ -346,12 +347,15 @@ public:
             form.set_scroll_range(panel, panel_height[g], kPanelHeight);
         }
         status = control(kFormWindow, ControlKind::text, "", {10, H - 80, W - 20, 26}, 12, {true, true});
-        save_button = control(kFormWindow, ControlKind::default_button, fr ? "Enregistrer" : "Save", {W - 250, H - 44, 115, 30}, 13);
-        cancel_button = control(kFormWindow, ControlKind::button, fr ? "Annuler" : "Cancel", {W - 125, H - 44, 115, 30}, 13);
+        save_button = control(kFormWindow, ControlKind::default_button, fr ? "Enregistrer" : "Save",
+                              {W - 250, H - 44, 115, 30}, 13);
+        cancel_button = control(kFormWindow, ControlKind::button, fr ? "Annuler" : "Cancel",
+                                {W - 125, H - 44, 115, 30}, 13);
         for (std::size_t i = 0; i < fields.size(); ++i) refresh_field(int(i));
         refresh_status();
         const std::vector<int> flagged = doc->flagged_at_load();
-        show_group(flagged.empty() ? (group_of_item.empty() ? -1 : group_of_item[0]) : rows[std::size_t(flagged[0])].group);
+        show_group(flagged.empty() ? (group_of_item.empty() ? -1 : group_of_item[0])
+                                   : rows[std::size_t(flagged[0])].group);
         return true;
     }
 
@@ -362,8 +366,10 @@ public:
             {[this](int i, const std::string& value) {
                  show_group(rows[std::size_t(i)].group);
                  show_row(i);
-                 if (doc->fields()[std::size_t(i)].form == Form::logical) form.set_checked(rows[std::size_t(i)].widget, is_true(value));
-                 else put_text(i, value);
+                 if (doc->fields()[std::size_t(i)].form == Form::logical)
+                     form.set_checked(rows[std::size_t(i)].widget, is_true(value));
+                 else
+                     put_text(i, value);
                  value_changed(i);
              },
              [this](int i) -> std::string {
@@ -405,7 +411,8 @@ public:
         if (!bad) status_text = map_area_warning(a, flight, fr);
         for (int in : lim) {
             double x = 0;
-            form.set_background(in, read_degrees(text_of(in), x, fr).empty() ? std::nullopt : std::optional<Rgb>(kBadColour));
+            const bool fits = read_degrees(text_of(in), x, fr).empty();
+            form.set_background(in, fits ? std::nullopt : std::optional<Rgb>(kBadColour));
         }
         form.enable(terrain, on(generate));
         form.enable(browse, on(generate));
@@ -433,7 +440,8 @@ public:
     void on_ok() {
         MapArea a;
         const std::string why = read_widgets(a);
-        if (const std::optional<FormEnd> e = map_ok(why, a, flight, !answers.empty(), fr, *area, *log, *save)) finish(*e);
+        if (const std::optional<FormEnd> e = map_ok(why, a, flight, !answers.empty(), fr, *area, *log, *save))
+            finish(*e);
     }
 
     void cancel() {
@@ -494,7 +502,8 @@ public:
         form.set_checked(del, area->delete_grid);
         status = control(kFormWindow, ControlKind::text, "", {15, 285, W - 30, 40}, 12);
         ok_button = control(kFormWindow, ControlKind::default_button, "OK", {W - 250, H - 46, 115, 30}, 13);
-        cancel_button = control(kFormWindow, ControlKind::button, fr ? "Annuler" : "Cancel", {W - 125, H - 46, 115, 30}, 13);
+        cancel_button = control(kFormWindow, ControlKind::button, fr ? "Annuler" : "Cancel",
+                                {W - 125, H - 46, 115, 30}, 13);
         refresh();
         return true;
     }

@@ -251,7 +251,10 @@ int NativeForm::add(int parent, ControlKind kind, const std::string& text, FormB
     case ControlKind::text_right: bits |= SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE; break;
     case ControlKind::swatch: bits |= SS_LEFT; break;
     case ControlKind::edit: cls = L"EDIT"; bits |= WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP; break;
-    case ControlKind::read_only_edit: cls = L"EDIT"; bits |= WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP | ES_READONLY; break;
+    case ControlKind::read_only_edit:
+        cls = L"EDIT";
+        bits |= WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP | ES_READONLY;
+        break;
     case ControlKind::check_box: cls = L"BUTTON"; bits |= BS_AUTOCHECKBOX | WS_TABSTOP; break;
     case ControlKind::button: cls = L"BUTTON"; bits |= BS_PUSHBUTTON | WS_TABSTOP; break;
     case ControlKind::default_button: cls = L"BUTTON"; bits |= BS_DEFPUSHBUTTON | WS_TABSTOP; break;
@@ -268,13 +271,15 @@ int NativeForm::add(int parent, ControlKind kind, const std::string& text, FormB
     HWND c = CreateWindowExW(ex, cls, wide(text).c_str(), bits, box.x, box.y, box.w, box.h, owner, nullptr,
                              GetModuleHandleW(nullptr), param);
     if (!c) return 0;
-    if (kind != ControlKind::panel) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(form_font(font_px, false)), FALSE);
+    if (kind != ControlKind::panel)
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(form_font(font_px, false)), FALSE);
     impl_->controls.push_back(c);
     return int(impl_->controls.size());
 }
 
 void NativeForm::set_font(int control, int font_px, bool italic) {
-    if (HWND c = impl_->hwnd(control)) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(form_font(font_px, italic)), FALSE);
+    if (HWND c = impl_->hwnd(control))
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(form_font(font_px, italic)), FALSE);
 }
 
 void NativeForm::set_text_limit(int control, int characters) {
