@@ -25,9 +25,10 @@ foreach(line ${rg_pending_lines})
   list(APPEND RG_WINDOWS_PENDING_TEST_FILES ${PROJECT_SOURCE_DIR}/tests/${CMAKE_MATCH_1}/${CMAKE_MATCH_2})
 endforeach()
 # A line "test_<folder>:<Suite>.<Test>  reason" leaves one test of a program out of its list under Wine
-# (a fault of the Windows build that another change mends): rg_windows_pending_names_<folder>.
+# (a fault of the Windows build that another change mends, or a long one), "<Suite>.*" a whole suite:
+# rg_windows_pending_names_<folder>.
 file(STRINGS ${PROJECT_SOURCE_DIR}/tools/windows_pending.txt rg_pending_lines
-     REGEX "^test_[a-z_]+:[A-Za-z0-9_/]+\\.[A-Za-z0-9_/]+[ \t]")
+     REGEX "^test_[a-z_]+:[A-Za-z0-9_/]+\\.[A-Za-z0-9_/*]+[ \t]")
 # (The matches are kept before the test: if(MATCHES) sets CMAKE_MATCH_<n> again.)
 foreach(line ${rg_pending_lines})
   string(REGEX MATCH "^test_([a-z_]+):([^ \t]+)" name "${line}")

@@ -1,7 +1,6 @@
 // One seam to the operating system: only foundation/platform/ (and the window's kit, mapwindow/kit/,
-// and the setup programs' form windows of Windows, setup_programs/setup_gui_windows.cpp: the kit of
-// those programs) includes a header of the system itself (POSIX, Linux, Windows, the X window
-// system). Every other folder calls the system through foundation/platform/, whose POSIX and Windows
+// whose native forms are the setup programs' form windows on Windows) includes a header of the system
+// itself (POSIX, Linux, Windows, the X window system). Every other folder calls the system through foundation/platform/, whose POSIX and Windows
 // implementations are chosen when the program is built. Library headers (FLTK, OpenGL, FreeType, GoogleTest) and the
 // C++ standard library's are not the system's.
 #include <algorithm>
@@ -55,8 +54,7 @@ std::vector<std::string> system_includes(const std::string& text) {
 }
 
 bool in_seam(const std::string& rel) {
-    return rel.rfind("foundation/platform/", 0) == 0 || rel.rfind("mapwindow/kit/", 0) == 0 ||
-           rel == "setup_programs/setup_gui_windows.cpp";
+    return rel.rfind("foundation/platform/", 0) == 0 || rel.rfind("mapwindow/kit/", 0) == 0;
 }
 
 // The files still calling the system directly while their calls move behind foundation/platform/.
