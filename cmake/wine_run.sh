@@ -50,18 +50,32 @@ out=$(mktemp "${TMPDIR:-/tmp}/wine_run.XXXXXX")
 err=$(mktemp "${TMPDIR:-/tmp}/wine_run.XXXXXX")
 child=
 trap '[ -z "$child" ] || kill "$child" 2>/dev/null; rm -f "$out" "$err"; exit 143' TERM INT
-status=0
 # (Its standard input is this script's: an asynchronous command's would be the null device. Standard
 # output and error that go to the same place here go to one file, in the order written.)
+# A test program (run with --gtest_filter) that ends printing nothing at all never ran: GoogleTest
+# prints the filter first. Wine failed to start it (seen once in 900 tests at -j3, 0.03 s, no output;
+# not seen again in 475 runs of the same tests): it is started once more, and this is said.
+gtest=false
+for arg in "$@"; do
+  case $arg in --gtest_filter=*) gtest=true ;; esac
+done
 exec 3<&0
-if [ /proc/self/fd/1 -ef /proc/self/fd/2 ]; then
-  "$wine" "$@" <&3 3<&- >"$out" 2>&1 &
-else
-  "$wine" "$@" <&3 3<&- >"$out" 2>"$err" &
-fi
-child=$!
+for attempt in 1 2; do
+  status=0
+  if [ /proc/self/fd/1 -ef /proc/self/fd/2 ]; then
+    "$wine" "$@" <&3 3<&- >"$out" 2>&1 &
+  else
+    "$wine" "$@" <&3 3<&- >"$out" 2>"$err" &
+  fi
+  child=$!
+  wait "$child" || status=$?
+  if [ "$status" -eq 0 ] || [ "$gtest" = false ] || [ "$attempt" = 2 ] || [ -s "$out" ] || [ -s "$err" ]; then break; fi
+  echo "wine_run: Wine ended the test program at once, with status $status and no output; started again" >&2
+done
 exec 3<&-
-wait "$child" || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "wine_run: $(basename "$1") ended with status $status and printed nothing" >&2
+fi
 cat "$out"
 cat "$err" >&2
 rm -f "$out" "$err"
