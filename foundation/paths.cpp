@@ -182,9 +182,7 @@ int32_t locate_file(std::string& fff, bool qcur) {
     console_free(inst);
 
     if (name.rfind("%INST%\\", 0) == 0 || name.rfind("%INST%/", 0) == 0) {
-        std::string rest = name.substr(kInstPrefix.size());
-        std::replace(rest.begin(), rest.end(), '\\', '/');
-        fff = find_path_nocase(inst + rest);
+        fff = find_path_nocase(join_relative_path(inst, name.substr(kInstPrefix.size())));
         return 0;
     }
     const std::size_t sep = name.find_first_of("/\\");
