@@ -101,16 +101,22 @@ constexpr char joining_separator(std::string_view folder, PathStyle style = kHos
 }
 
 // The folder and the names, in order, joined by the folder's joining separator: one separator between
-// each two (the folder's trailing separators count as its one; a root "/" or "\" keeps its own), a
-// blank folder adds none before the first name. A blank name among them adds its separator, so a
-// blank last name leaves the path ending with one.
+// each two. A folder that ends with separators keeps the first of them as its one (a root "/" or "\"
+// its own); a blank folder adds none before the first name. A blank name among them adds its
+// separator, so a blank last name leaves the path ending with one.
 inline std::string join_path(std::string_view folder, std::initializer_list<std::string_view> names,
                              PathStyle style = kHostPathStyle) {
     const char sep = joining_separator(folder, style);
-    std::string path(without_trailing_separators(folder, style));
+    const std::string_view kept = without_trailing_separators(folder, style);
+    std::string path(kept);
+    bool open_end = path.empty() || ends_with_separator(path, style);
+    if (!open_end && kept.size() < folder.size()) {
+        path += folder[kept.size()];
+        open_end = true;
+    }
     bool first = true;
     for (const std::string_view name : names) {
-        if (!(first && (path.empty() || ends_with_separator(path, style)))) path += sep;
+        if (!(first && open_end)) path += sep;
         path += name;
         first = false;
     }

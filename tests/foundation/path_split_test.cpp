@@ -196,10 +196,13 @@ void check_generated_joins(PathStyle style) {
                     back = back || t == "\\";
                     slash = slash || t == "/";
                 }
-                // The trailing separator tokens dropped, down to one character.
+                // The trailing separator tokens dropped, down to one character; the first of them
+                // dropped comes back as the folder's own.
                 std::vector<std::string> kept = tokens;
                 std::size_t length = folder.size();
+                std::string own;
                 while (!kept.empty() && length > 1 && kept.back().size() == 1 && separator_in(kept.back()[0], style)) {
+                    own = kept.back();
                     kept.pop_back();
                     --length;
                 }
@@ -207,10 +210,12 @@ void check_generated_joins(PathStyle style) {
                 for (const std::string& t : kept) base += t;
                 const char sep = !windows ? '/' : back ? '\\' : slash ? '/' : '\\';
                 const bool lone_root = base.size() == 1 && separator_in(base[0], style);
+                if (!lone_root && !base.empty()) base += own;
+                const bool open_end = base.empty() || lone_root || !own.empty();
                 for (const auto& names : name_lists) {
                     std::string expected = base;
                     for (std::size_t k = 0; k < names.size(); ++k) {
-                        if (!(k == 0 && (base.empty() || lone_root))) expected += sep;
+                        if (!(k == 0 && open_end)) expected += sep;
                         expected += names[k];
                     }
                     std::string joined;
@@ -221,8 +226,8 @@ void check_generated_joins(PathStyle style) {
                     // Cut again, the last name comes back whole.
                     EXPECT_EQ(path_file_name(joined, style), names.back()) << joined;
                     ++joins;
-                    with_back += !base.empty() && !lone_root && sep == '\\';
-                    with_slash += !base.empty() && !lone_root && sep == '/';
+                    with_back += !open_end && sep == '\\';
+                    with_slash += !open_end && sep == '/';
                     at_root += lone_root;
                 }
                 // A folder made ready for a name: the same separator, once.
@@ -256,7 +261,7 @@ TEST(PathJoin, LandscapeFilesInTheFolderOwnForm) {
     const Case cases[] = {
         {"C:\\Condor2\\", "C:\\Condor2\\/Landscapes/RGDemo/RGDemo.trn", "C:\\Condor2\\Landscapes\\RGDemo\\RGDemo.trn"},
         {"C:/Condor2", "C:/Condor2/Landscapes/RGDemo/RGDemo.trn", "C:/Condor2/Landscapes/RGDemo/RGDemo.trn"},
-        {"C:\\Condor2/", "C:\\Condor2/Landscapes/RGDemo/RGDemo.trn", "C:\\Condor2\\Landscapes\\RGDemo\\RGDemo.trn"},
+        {"C:\\Condor2/", "C:\\Condor2/Landscapes/RGDemo/RGDemo.trn", "C:\\Condor2/Landscapes\\RGDemo\\RGDemo.trn"},
         {"\\\\nas\\sim", "\\\\nas\\sim/Landscapes/RGDemo/RGDemo.trn", "\\\\nas\\sim\\Landscapes\\RGDemo\\RGDemo.trn"},
         {"D:", "D:/Landscapes/RGDemo/RGDemo.trn", "D:\\Landscapes\\RGDemo\\RGDemo.trn"},
         {"/home/pilote/Condor2//", "/home/pilote/Condor2/Landscapes/RGDemo/RGDemo.trn",
