@@ -112,6 +112,9 @@ std::string linux_path(std::string_view path);
 // The path itself when it exists; otherwise each component that is missing is replaced by the one
 // entry of its folder that matches it without regard to case (ASCII letters; a Latin-1 name also
 // matches its UTF-8 spelling); from the first component with no match on, the rest is kept as given.
+// On Windows, whose file systems open a name whatever its case, every component is named as its
+// folder holds it (the entry of that exact name, else the one that matches without regard to case),
+// the root and the separators kept as given: the name shown is the file's own.
 std::string find_path_nocase(std::string_view path);
 
 // ---- Names from outside input ------------------------------------------------------------------------
