@@ -1,7 +1,8 @@
-// Paths and files. Inside the program a path is a Linux path: '/' separates folders and a folder part
-// keeps its trailing '/', so a folder and a file name are joined by plain concatenation.
-// Paths that arrive in Windows form (the simulator's registry and files, settings written on Windows,
-// "%INST%\" values) are turned into Linux paths by linux_path.
+// Paths and files. A folder part keeps its trailing separator, so a folder and a file name are joined
+// by plain concatenation; a folder without one is joined to names by the rule of
+// foundation/platform/path_separators.hpp ('/' on Linux, on Windows the folder's own separator).
+// On Linux, paths that arrive in Windows form (the simulator's registry and files, settings written on
+// Windows, "%INST%\" values) are turned into Linux paths by linux_path.
 #pragma once
 
 #include <cstdint>
