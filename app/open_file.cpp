@@ -74,7 +74,7 @@ void set_landscapes_folder(int32_t generation) {
     if (generation != 2 && generation != 3) return;
     if (!generation_installed(generation)) return;
     const std::string folder(without_trailing_separators(trimmed(inst)));
-    rguard01.lnd_path = linux_path(folder + "/Landscapes");
+    rguard01.lnd_path = linux_path(join_path(folder, "Landscapes"));
 }
 
 // A file of the flight's landscape: lnd_path/L/L + ext; blank when the landscape name is not one safe
@@ -83,7 +83,7 @@ std::string landscape_file(const FlightPlan& plan, const std::string& ext) {
     const std::string l = landscape_name(plan);
     if (!safe_file_name(l)) return {};
     const std::string folder(without_trailing_separators(trimmed(rguard01.lnd_path)));
-    return find_path_nocase(folder + "/" + l + "/" + l + ext);
+    return find_path_nocase(join_path(folder, {l, l + ext}));
 }
 
 // The landscape's airspace file of a third-generation flight, with airspace display and checking on,

@@ -1,4 +1,5 @@
 #include "app/setup_exchange.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +47,7 @@ SetupExchange make_setup_exchange(std::string_view prefix, std::string_view ext)
     if (!ec) {
         x.folder = make_private_folder((tmp / "rangeguard-setup-").string());
     }
-    x.file = x.folder.empty() ? cmndta000.app_path + x.name : x.folder + "/" + x.name;
+    x.file = x.folder.empty() ? cmndta000.app_path + x.name : join_path(x.folder, x.name);
     console_free(x.file);
     return x;
 }

@@ -1,4 +1,5 @@
 #include "app/startup.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -291,8 +292,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
 
     // 13. The simulator's installation.
     if (check_condor_install(" ") != 0) {
-        if (inst00.condor_version == 2) rguard01.lnd_path = linux_path(inst00.instpath2 + "/Landscapes");
-        else if (inst00.condor_version == 3) rguard01.lnd_path = linux_path(inst00.instpath3 + "/Landscapes");
+        if (inst00.condor_version == 2) rguard01.lnd_path = linux_path(join_path(inst00.instpath2, "Landscapes"));
+        else if (inst00.condor_version == 3) rguard01.lnd_path = linux_path(join_path(inst00.instpath3, "Landscapes"));
     } else {
         log_message_f("No Condor installation detected");
     }

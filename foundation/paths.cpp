@@ -45,6 +45,7 @@ bool present(const std::string& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+#ifndef _WIN32
 // The entry of folder dir whose name matches comp without regard to case (the first in byte order
 // when several do).
 std::optional<std::string> find_entry(const std::string& dir, const std::string& comp) {
@@ -66,6 +67,7 @@ std::optional<std::string> find_entry(const std::string& dir, const std::string&
 std::string join(const std::string& base, const std::string& name) {
     return with_trailing_separator(base) + name;
 }
+#endif
 
 // The folder a drive letter stands for in the Wine prefix.
 std::string drive_root(char letter) {
@@ -182,9 +184,7 @@ int32_t locate_file(std::string& fff, bool qcur) {
     console_free(inst);
 
     if (name.rfind("%INST%\\", 0) == 0 || name.rfind("%INST%/", 0) == 0) {
-        std::string rest = name.substr(kInstPrefix.size());
-        std::replace(rest.begin(), rest.end(), '\\', '/');
-        fff = find_path_nocase(inst + rest);
+        fff = find_path_nocase(join_relative_path(inst, name.substr(kInstPrefix.size())));
         return 0;
     }
     const std::size_t sep = name.find_first_of("/\\");
@@ -361,6 +361,67 @@ std::string linux_path(std::string_view path) {
     return find_path_nocase(p);
 }
 
+#ifdef _WIN32
+namespace {
+
+// The length of a Windows path's root: a share "\\\\server\\share\\", a drive "C:\\" or "C:", a leading
+// separator; 0 for a relative path.
+std::size_t windows_root_length(std::string_view p) {
+    if (p.size() >= 2 && is_path_separator(p[0]) && is_path_separator(p[1])) {
+        std::size_t k = p.find_first_of(kPathSeparators, 2);  // after the server
+        if (k != std::string_view::npos) k = p.find_first_of(kPathSeparators, k + 1);  // after the share
+        return k == std::string_view::npos ? p.size() : k + 1;
+    }
+    if (has_drive(p)) return p.size() > 2 && is_path_separator(p[2]) ? 3 : 2;
+    return !p.empty() && is_path_separator(p[0]) ? 1 : 0;
+}
+
+// The entry of folder dir named comp as the folder holds it: comp itself when an entry has exactly
+// that name, else the first in byte order that matches it without regard to case.
+std::optional<std::string> held_spelling(const std::string& dir, const std::string& comp) {
+    std::error_code ec;
+    fs::directory_iterator it(as_fs_path(dir.empty() ? std::string(".") : dir), ec);
+    if (ec) return std::nullopt;
+    const std::string want = fold(comp);
+    std::vector<std::string> hits;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::u8string u8 = it->path().filename().u8string();
+        std::string name(u8.begin(), u8.end());
+        if (name == comp) return name;
+        if (fold(name) == want) hits.push_back(std::move(name));
+    }
+    if (hits.empty()) return std::nullopt;
+    std::sort(hits.begin(), hits.end());
+    return hits.front();
+}
+
+}  // namespace
+
+// Windows' file systems open a file whatever the case of its name: each component is named as its
+// folder holds it, the separators, the root and "." and ".." kept as given; from the first component
+// no folder holds on, the rest is kept as given.
+std::string find_path_nocase(std::string_view path) {
+    const std::string p(path);
+    const std::size_t root = windows_root_length(p);
+    std::string built = p.substr(0, root);
+    bool looking = true;
+    std::size_t start = root;
+    while (start < p.size()) {
+        std::size_t end = p.find_first_of(kPathSeparators, start);
+        if (end == std::string::npos) end = p.size();
+        std::string comp = p.substr(start, end - start);
+        if (looking && !comp.empty() && comp != "." && comp != "..") {
+            if (auto hit = held_spelling(built, comp)) comp = *hit;
+            else looking = false;
+        }
+        built += comp;
+        if (end < p.size()) built += p[end];
+        start = end + 1;
+    }
+    return built;
+}
+#else
 std::string find_path_nocase(std::string_view path) {
     const std::string p(path);
     if (p.empty()) return p;
@@ -389,6 +450,7 @@ std::string find_path_nocase(std::string_view path) {
     if (trailing && (built.empty() || built.back() != '/')) built += '/';
     return built;
 }
+#endif
 
 // ---- Names from outside input ------------------------------------------------------------------------
 

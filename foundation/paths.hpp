@@ -1,7 +1,8 @@
-// Paths and files. Inside the program a path is a Linux path: '/' separates folders and a folder part
-// keeps its trailing '/', so a folder and a file name are joined by plain concatenation.
-// Paths that arrive in Windows form (the simulator's registry and files, settings written on Windows,
-// "%INST%\" values) are turned into Linux paths by linux_path.
+// Paths and files. A folder part keeps its trailing separator, so a folder and a file name are joined
+// by plain concatenation; a folder without one is joined to names by the rule of
+// foundation/platform/path_separators.hpp ('/' on Linux, on Windows the folder's own separator).
+// On Linux, paths that arrive in Windows form (the simulator's registry and files, settings written on
+// Windows, "%INST%\" values) are turned into Linux paths by linux_path.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +113,9 @@ std::string linux_path(std::string_view path);
 // The path itself when it exists; otherwise each component that is missing is replaced by the one
 // entry of its folder that matches it without regard to case (ASCII letters; a Latin-1 name also
 // matches its UTF-8 spelling); from the first component with no match on, the rest is kept as given.
+// On Windows, whose file systems open a name whatever its case, every component is named as its
+// folder holds it (the entry of that exact name, else the one that matches without regard to case),
+// the root and the separators kept as given: the name shown is the file's own.
 std::string find_path_nocase(std::string_view path);
 
 // ---- Names from outside input ------------------------------------------------------------------------

@@ -138,9 +138,9 @@ int32_t get_condor_2_path(const std::string& msgpltfldr, bool qconfirm, bool qpi
 int32_t check_condor_install(const std::string& msgpltfldr) {
     std::error_code ec;
     inst00.qc2 = get_condor_inst_dir(2, inst00.instpath2, false) == 2 &&
-                 fs::exists(linux_path(inst00.instpath2 + "/Condor.exe"), ec);
+                 fs::exists(linux_path(join_path(inst00.instpath2, "Condor.exe")), ec);
     inst00.qc3 = get_condor_inst_dir(3, inst00.instpath3, false) == 3 &&
-                 fs::exists(linux_path(inst00.instpath3 + "/Condor.exe"), ec);
+                 fs::exists(linux_path(join_path(inst00.instpath3, "Condor.exe")), ec);
     int32_t result = 0;
     if (inst00.qc2) {
         log_message_f("\"Condor 2 install path: " + inst00.instpath2 + "\"");

@@ -1,4 +1,5 @@
 #include "settings/settings_paths.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,7 @@ std::string settings_folder() {
 std::string settings_file_path(const std::string& given) {
     const std::string name = trimmed(given).empty() ? std::string("Rangeguard.ini") : trimmed(given);
     if (name.compare(0, 7, "%INST%\\") == 0 || name.compare(0, 7, "%INST%/") == 0)
-        return linux_path(cmndta000.app_path + name.substr(7));
+        return linux_path(join_relative_path(cmndta000.app_path, name.substr(7)));
     if (name.find('\\') != std::string::npos || is_windows_path(name)) return linux_path(name);
     if (name.find('/') != std::string::npos) return name;
     // A bare name: the file of the settings folder; one that is only in the current folder is taken

@@ -1,4 +1,5 @@
 #include "settings/update_webfile.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -224,19 +225,21 @@ bool is_web_copy_path(std::string_view path, std::string_view folder, std::strin
 }
 
 std::string web_copy_path(std::string_view folder, std::string_view locfile) {
+    // A folder of the settings is written with either slash; a relative one lies in the downloads folder
+    // and takes its separator.
     std::string fold = trimmed(left_adjust(folder));
-    for (char& ch : fold)
-        if (ch == '\\') ch = '/';
-    if (!fold.empty() && fold.back() != '/') fold += '/';
-    if (!is_absolute_path(fold)) fold = downloads_folder() + fold;
-    return fold + trimmed(left_adjust(locfile));
+    if (!is_path_separator('\\'))
+        for (char& ch : fold)
+            if (ch == '\\') ch = '/';
+    if (!is_absolute_path(fold)) fold = join_relative_path(downloads_folder(), fold);
+    return join_path(fold, trimmed(left_adjust(locfile)));
 }
 
 DownloadFolder::DownloadFolder(std::string_view base, std::string_view sub, bool make) {
     const bool fr = cmndta001.qfr;
     std::string b(base);
     if (b.empty()) b = ".";  // the program folder unknown: the current folder
-    while (b.size() > 1 && b.back() == '/') b.pop_back();
+    b = std::string(without_trailing_separators(b));
     path_ = b;
     auto refuse = [&](int err) {
         if (err == ENOENT) missing_ = true;
@@ -270,7 +273,7 @@ DownloadFolder::DownloadFolder(std::string_view base, std::string_view sub, bool
         const std::string part = rest.substr(p, e - p);
         p = e + 1;
         if (part.empty() || part == ".") continue;
-        path_ += "/" + part;
+        path_ = join_path(path_, part);
         if (part == "..") {
             release_folder(held);
             refuse(EINVAL);
@@ -285,7 +288,7 @@ DownloadFolder::DownloadFolder(std::string_view base, std::string_view sub, bool
         }
         held = next;
     }
-    path_ += "/";
+    path_ = with_trailing_separator(path_);
     held.path = path_;
     dir_ = held;
 }

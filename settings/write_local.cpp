@@ -31,8 +31,11 @@ constexpr std::size_t kLineMax = 256;
 // The forms of the wind's speed and direction: their decimals, and whether the speed is written in
 // km/h rather than the display unit.
 struct WindForm {
-    int decimals = 1;
+    int decimals = 1;      // the speed's
+    int dir_decimals = 1;  // the direction's
     bool kmh = false;
+    float speed = 0.0f;      // the speed written (km/h)
+    float direction = 0.0f;  // the direction written (degrees)
 };
 
 // What one run knows besides the settings records.
@@ -140,28 +143,53 @@ float dist_read(const std::string& t) {
     return decode_dist(t, units.nunitdis, y) == 0 ? y : kNaN;
 }
 
-// The forms of the wind's speed and direction that give back the wind vector in force.
+// The forms of the wind's speed and direction that give back the wind vector in force: the same
+// decimals for both first, then each its own, then the floats a few last places either side of the
+// speed and the direction, each at its own decimals. The speed and the direction are found again from
+// the wind's components (a square root and an arc tangent), a last place or two off the floats the
+// pilot's texts gave at times (a system's trigonometry a last place off from another's makes them
+// miss elsewhere): a text of the floats found may then give other components.
 WindForm wind_fit(float speed, float direction) {
-    WindForm best;
+    const auto error_of = [](const WindForm& f) {
+        const float s = speed_read(f.kmh ? real(f.speed, f.decimals) + " km/h"
+                                         : real(f.speed * units.fcvv, f.decimals) + " " + speed_label());
+        const float a = read_real(real(f.direction, f.dir_decimals));
+        if (!std::isfinite(s) || !std::isfinite(a)) return std::numeric_limits<double>::infinity();
+        const SettingsWind w = wind_vector(s, a);
+        return std::fabs(double(w.wnd_x) - loca00.wnd_x) + std::fabs(double(w.wnd_y) - loca00.wnd_y);
+    };
+    WindForm best{1, 1, false, speed, direction};
     double best_error = std::numeric_limits<double>::infinity();
-    for (int k = 1; k <= 8; ++k)
-        for (bool kmh : {false, true}) {
-            const float s = speed_read(kmh ? real(speed, k) + " km/h" : real(speed * units.fcvv, k) + " " + speed_label());
-            const float a = read_real(real(direction, k));
-            if (!std::isfinite(s) || !std::isfinite(a)) continue;
-            const SettingsWind w = wind_vector(s, a);
-            const double e = std::fabs(double(w.wnd_x) - loca00.wnd_x) + std::fabs(double(w.wnd_y) - loca00.wnd_y);
-            if (e < best_error) {
-                best = {k, kmh};
-                best_error = e;
-            }
-            if (e == 0.0) return best;
+    const auto better = [&](const WindForm& f) {
+        const double e = error_of(f);
+        if (e < best_error) {
+            best = f;
+            best_error = e;
         }
+        return e == 0.0;
+    };
+    for (int k = 1; k <= 8; ++k)
+        for (bool kmh : {false, true})
+            if (better({k, k, kmh, speed, direction})) return best;
+    for (int ks = 1; ks <= 8; ++ks)
+        for (int kd = 1; kd <= 8; ++kd)
+            for (bool kmh : {false, true})
+                if (ks != kd && better({ks, kd, kmh, speed, direction})) return best;
+    const auto step = [](float x, int n) {
+        for (; n > 0; --n) x = std::nextafter(x, std::numeric_limits<float>::infinity());
+        for (; n < 0; ++n) x = std::nextafter(x, -std::numeric_limits<float>::infinity());
+        return x;
+    };
+    constexpr int kPlaces = 3;
+    for (int ds = -kPlaces; ds <= kPlaces; ++ds)
+        for (int da = -kPlaces; da <= kPlaces; ++da)
+            for (bool kmh : {false, true})
+                if (better({8, 8, kmh, step(speed, ds), step(direction, da)})) return best;
     return best;
 }
 std::string wind_speed_text(const WriteCtx& ctx) {
-    return ctx.wind.kmh ? real(ctx.wind_speed, ctx.wind.decimals) + " km/h"
-                        : real(ctx.wind_speed * units.fcvv, ctx.wind.decimals) + " " + speed_label();
+    return ctx.wind.kmh ? real(ctx.wind.speed, ctx.wind.decimals) + " km/h"
+                        : real(ctx.wind.speed * units.fcvv, ctx.wind.decimals) + " " + speed_label();
 }
 
 std::string colour(int32_t c) { return rgb2txt(c); }
@@ -252,7 +280,7 @@ const WrittenKey kWritten[] = {
     W("TP_separation", real_kept(rd_fpl_4.tp_septhr, 0)),
     W("Time_step", real_kept(loca00.dt_chk, 1)),
     W("Working_L/D", real_kept(loca00.fcalc_igc, 1)),
-    W("Wind_Dir", real(ctx.wind_dir, ctx.wind.decimals)),
+    W("Wind_Dir", real(ctx.wind.direction, ctx.wind.dir_decimals)),
     W("Auto Thermal Turn Rate", real(loca00.thermturnrate, 1)),
     W("Auto Thermal Time Constant", real(loca00.thermtau, 1)),
     W("Airspace_proximity_factor", real_kept(as0002.as_near_fact, 2)),

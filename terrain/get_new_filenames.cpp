@@ -90,7 +90,7 @@ bool check_lnd(const std::string& land) {
         return false;
     }
     const std::string folder(without_trailing_separators(trimmed(lnd)));
-    const std::string trn = folder + "/" + name + "/" + name + ".trn";
+    const std::string trn = join_path(folder, {name, name + ".trn"});
     const std::size_t p = trn.find(".trn");
     const std::string map = cut_and_add(trn, p, ".bmp");
     const std::string apt = cut_and_add(trn, p, ".apt");

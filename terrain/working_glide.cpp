@@ -1,6 +1,7 @@
 // The working glide ratio of a terrain load and the glider polar table it may come from: the ratio
 // given on the command line, the glider's polar from the table, or the settings' Working_L/D.
 #include "terrain/working_glide.hpp"
+#include "foundation/platform/path_separators.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ void polar_table_missing(float used, std::atomic<bool>& told) {
     std::string where;
     for (const std::string& f : polar_table_folders()) {
         std::error_code ec;
-        const std::string shown = f.empty() ? std::filesystem::current_path(ec).string() + "/" : f;
+        const std::string shown = f.empty() ? with_trailing_separator(std::filesystem::current_path(ec).string()) : f;
         where += "/  " + slash_safe(shown);
     }
     char ld[32];

@@ -248,7 +248,7 @@ TEST_F(ReadLocal, StartUpCompletionWithoutFile) {
     // The downloads folder, each copy named after its file and its address.
     EXPECT_EQ(rguard01.cupfile(1), prog() + web_copy_name("https://fields.example.net/guide_aires_securite.cup"));
     EXPECT_EQ(rguard01.cupurl(1), "https://fields.example.net/guide_aires_securite.cup");
-    EXPECT_EQ(as000c.aspfile, prog() + "Airspace/" + web_copy_name("https://air.example.net/x/france.txt"));
+    EXPECT_EQ(as000c.aspfile, prog() + in_folder_form("Airspace/") + web_copy_name("https://air.example.net/x/france.txt"));
     EXPECT_EQ(rguard01.aspurl, "https://air.example.net/x/france.txt");
 }
 
@@ -294,9 +294,9 @@ TEST_F(ReadLocal, CupFileList) {
 
 TEST_F(ReadLocal, FileNames) {
     read("TrnFile=%INST%\\Maps\\alps.trn\nAirspaceFile=zones.txt\n");
-    EXPECT_EQ(trn00c.trnfile, prog() + "Maps/alps.trn");
+    EXPECT_EQ(trn00c.trnfile, prog() + in_folder_form("Maps/alps.trn"));
     EXPECT_EQ(rguard01.trnf_00, trn00c.trnfile);
-    EXPECT_EQ(rguard01.mapfile, prog() + "Maps/alps.bmp");  // derived from the terrain
+    EXPECT_EQ(rguard01.mapfile, prog() + in_folder_form("Maps/alps.bmp"));  // derived from the terrain
     EXPECT_EQ(as000c.aspfile, prog() + "zones.txt");
     EXPECT_TRUE(rguard01.aspurl.empty());
 

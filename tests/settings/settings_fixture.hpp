@@ -14,6 +14,17 @@
 #include "support/test_support.hpp"
 
 
+// A relative path written with '/' as the program writes it below a folder of the system's own form:
+// on Windows the folders of the tests (temporary folders of the system) hold '\', and a relative path
+// joined to one takes that separator throughout.
+inline std::string in_folder_form(std::string relative) {
+#ifdef _WIN32
+    for (char& c : relative)
+        if (c == '/') c = '\\';
+#endif
+    return relative;
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override;

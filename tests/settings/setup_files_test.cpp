@@ -2,6 +2,7 @@
 // the effect of a loaded file on the field lists and flags, and the viewer started for the manual.
 #include "settings/setup_files.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -60,7 +61,13 @@ TEST_F(SetupFiles, SaveSetupAsNames) {
         EXPECT_EQ(saved_boxes(), 1) << given;
         EXPECT_EQ(setup_file_name((work() / given).string()), (work() / written).string());
     }
-    EXPECT_FALSE(fs::exists(work() / "setup1.ini.ini"));
+    // The names written are the folder's names, each spelled as written (and the backup the second
+    // save of setup1.ini keeps): no "setup1.ini.ini" (asked of the folder's listing, since a file
+    // system that ignores case finds "setup1.INI.ini" under that name).
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(work())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"my.ini.txt.ini", "setup1.INI.ini", "setup1.ini", "setup1.ini.bak"}));
     cmndta001.qfr = true;
     boxes_.requests.clear();
     boxes_.answers = {chosen((work() / "fr").string())};

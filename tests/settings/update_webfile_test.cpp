@@ -411,9 +411,9 @@ TEST(WebCopyPath, DownloadsFolderAndItsSubFolders) {
     } cases[] = {
         {"", "fields.cup", d + "fields.cup"},
         {" ", "fields.cup", d + "fields.cup"},
-        {"Airspace\\", "france.txt", d + "Airspace/france.txt"},
-        {"Airspace/", "france.txt", d + "Airspace/france.txt"},
-        {"Airspace", "france.txt", d + "Airspace/france.txt"},
+        {"Airspace\\", "france.txt", d + in_folder_form("Airspace/france.txt")},
+        {"Airspace/", "france.txt", d + in_folder_form("Airspace/france.txt")},
+        {"Airspace", "france.txt", d + in_folder_form("Airspace/france.txt")},
         {"/keys/", "OTK.dat", "/keys/OTK.dat"},
     };
     for (const Case& c : cases) EXPECT_EQ(web_copy_path(c.folder, c.name), c.path) << c.folder;
@@ -601,7 +601,7 @@ TEST_F(WebUpdate, SettingsReadTellsWhatItsWebFilesLack) {
     EXPECT_EQ(in_use.web_lost[0].what, "the check failed: the server answered HTTP 404; there is no copy of it");
     EXPECT_EQ(in_use.web_lost[1].file, air);
     EXPECT_EQ(in_use.web_lost[1].what, "the check failed: the server cannot be reached; there is no copy of it");
-    EXPECT_EQ(as000c.aspfile, local("Airspace/" + web_copy_name(air)));
+    EXPECT_EQ(as000c.aspfile, local(in_folder_form("Airspace/") + web_copy_name(air)));
 
     // Web updates off: a web file without a copy is said too.
     init_local_settings();

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -772,6 +773,45 @@ std::vector<std::pair<std::string, std::vector<std::string>>> key_samples() {
     for (std::string_view k : settings_read_keys())
         if (k.substr(0, 4) == "Key ") v.push_back({std::string(k), {"SHFT+\"Q\"", "SCN59", "LONG+CTRL+ASC13"}});
     return v;
+}
+
+// The wind is held as its two components; Save setup writes a speed and a direction that give back
+// the very same components, for winds of many speeds and directions (a generated table: speeds in
+// each unit, directions with up to three decimals), in the three unit systems.
+TEST_F(WriteLocal, EveryWindComesBackAsTheSameComponents) {
+    const char* const speed_units[] = {"kt", "km/h", "kph", ""};  // "": the unit system's
+    std::size_t winds = 0, exact = 0;
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (const char* system : {"", "Units=Imperial\n", "Units=Australian\n"}) {
+        for (int i = 0; i < 120; ++i) {
+            const std::string speed = std::to_string(1 + next(60)) + (next(2) ? "." + std::to_string(next(100)) : "");
+            const std::string dir = std::to_string(next(360)) + "." + std::to_string(next(1000));
+            const std::string file = std::string(system) + "Wind_Speed=" + speed + " " + speed_units[next(4)] +
+                                     "\nWind_Dir=" + dir + "\n";
+            SCOPED_TRACE(file);
+            init_local_settings();
+            init_units();
+            cmndta001.nauto_upd = 0;
+            ASSERT_TRUE(read_settings(put("wind.ini", file)).notes.empty());
+            const float x = loca00.wnd_x, y = loca00.wnd_y;
+            ASSERT_TRUE(x != 0.0f || y != 0.0f);
+            ASSERT_FALSE(wr_local_ini((work() / "wind_saved.ini").string()));
+            init_local_settings();
+            init_units();
+            cmndta001.nauto_upd = 0;
+            ASSERT_TRUE(read_settings((work() / "wind_saved.ini").string()).notes.empty());
+            ++winds;
+            exact += loca00.wnd_x == x && loca00.wnd_y == y;
+            EXPECT_EQ(loca00.wnd_x, x);
+            EXPECT_EQ(loca00.wnd_y, y);
+        }
+    }
+    EXPECT_EQ(winds, 360u);
+    EXPECT_EQ(exact, winds);
 }
 
 // A value that the program holds, from any file it reads, is written by Save setup so that the next
