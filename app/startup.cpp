@@ -155,8 +155,6 @@ void set_startup_values() {
     rd_fpl_4.pressure = 101325.0f;
     for (int i = 0; i <= cmaxdisabledairspaceblockscount; ++i) rd_fpl_5.qas_disa(i) = false;
     rd_fpl_6.qpda() = false;
-    ggg001.glnam().clear();
-    gggpol.vmin = 20.0f;
     rd_ftr_2.qdbg = false;
     rd_ftr_2.qhdr = false;
     inst00.condor_version = 0;

@@ -39,7 +39,6 @@ int probe_usage(const char* usage) {
 
 void probe_reader_start() {
     reset_shared_state();
-    gggpol.vmin = 20.0f;
     rdigc001.enl_thr = 500.0f;
     verdbg00.qdis_wrn = true;
     cmndta000.app_name = "Rangeguard";
