@@ -154,6 +154,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     window_takes_frame(load.frame);
     window_takes_flight(load.flight);
     window_takes_terrain(load.window_records);
+    files_into_records(load.files);
     if (load.status == LoadStatus::loaded) {
         held.landscape = load.pending.landscape;
         held.instead = load.pending.instead;
