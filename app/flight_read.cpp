@@ -124,10 +124,10 @@ StepOutcome read_track(LoadedFlight& flight, LoadFiles& files, TerrainHeaderKept
         close_ftr_track(ftr);
         return stopped_by(why);
     }
-    set_landscapes_folder(gen);
-    if (gen == 3) third_generation_airspace(flight.plan, landscape_airspace);
+    files.landscapes = landscapes_folder(gen, files.landscapes);
+    if (gen == 3) third_generation_airspace(flight.plan, files.landscapes, landscape_airspace);
     // The landscape's files are missing: the cause of the load's end when its terrain is missing.
-    const bool landscape_there = take_landscape_files(check_lnd(flight.plan.f2.landscape), files);
+    const bool landscape_there = take_landscape_files(check_lnd(flight.plan.f2.landscape, files.landscapes), files);
     const std::string landscape_missing =
         landscape_there ? std::string() : landscape_not_installed(flight.plan, s_error);
     const SettingsWind wind = plan_wind(flight.plan);
@@ -149,7 +149,7 @@ StepOutcome read_track(LoadedFlight& flight, LoadFiles& files, TerrainHeaderKept
     if (nrec < 1) return stopped_by(no_fix(infile));
     flight.track.s.start_rec = pp5(1, 1) / 3600.0f;
 
-    const std::string trnf1 = landscape_file(flight.plan, ".trn");
+    const std::string trnf1 = landscape_file(flight.plan, ".trn", files.landscapes);
     files.terrain = trnf1;
     files.dem = false;
     if (!file_exists(trnf1)) {
@@ -254,7 +254,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadFiles& files, LoadMemory& 
     flight.wp = read.declared;
     if (flight.ntot < 1) return stopped_by(no_fix(infile));
     files.condor_igc = flight.found.qcndr;
-    if (files.condor_igc) set_landscapes_folder(inst00.condor_version);
+    if (files.condor_igc) files.landscapes = landscapes_folder(inst00.condor_version, files.landscapes);
 
     if (flight.found.qcndrtrk) {
         if (!rguard02.qbatch || trimmed(kept.fplfile).empty()) {
@@ -293,7 +293,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadFiles& files, LoadMemory& 
             files.condor_igc = false;
             files.terrain.clear();
             files.map.clear();
-        } else if (take_landscape_files(check_lnd(flight.plan.f2.landscape), files)) {
+        } else if (take_landscape_files(check_lnd(flight.plan.f2.landscape, files.landscapes), files)) {
             files.condor_igc = true;
         } else {
             landscape_not_installed(flight.plan, s_warning);
@@ -307,11 +307,11 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadFiles& files, LoadMemory& 
 
     if (files.condor_igc) {
         if (inst00.condor_version == 3) {
-            set_landscapes_folder(3);
-            third_generation_airspace(flight.plan, kept.landscape_airspace);
+            files.landscapes = landscapes_folder(3, files.landscapes);
+            third_generation_airspace(flight.plan, files.landscapes, kept.landscape_airspace);
         }
-        files.terrain = landscape_file(flight.plan, ".trn");
-        files.map = landscape_file(flight.plan, ".bmp");
+        files.terrain = landscape_file(flight.plan, ".trn", files.landscapes);
+        files.map = landscape_file(flight.plan, ".bmp", files.landscapes);
         files.dem = is_grid_name(files.terrain);
     } else {
         files.dem = is_grid_name(trimmed(files.terrain));
@@ -355,7 +355,6 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadFiles& files, LoadMemory& 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     SettingsWind wind = settings_wind;
     if (own_plan) wind = plan_wind(flight.plan);
-    else take_settings_wind(settings_wind);
     take_plan_and_glider(flight);
     StepOutcome on;
     on.ok = true;

@@ -24,22 +24,21 @@ bool file_exists(const std::string& name);
 std::string landscape_name(const FlightPlan& plan);
 // True unless the flight's simulator generation (2 or 3) has no install folder on this computer.
 bool generation_installed(int32_t generation);
-// The landscapes folder of the simulator's generation.
-void set_landscapes_folder(int32_t generation);
-// A file of the landscape L the plan names: lnd_path/L/L + ext ("" when L is not a safe file name).
-std::string landscape_file(const FlightPlan& plan, const std::string& ext);
+// The landscapes folder of the simulator's generation (`current` when it is not installed).
+std::string landscapes_folder(int32_t generation, const std::string& current);
+// A file of the landscape L the plan names: landscapes/L/L + ext ("" when L is not a safe file name).
+std::string landscape_file(const FlightPlan& plan, const std::string& ext, const std::string& landscapes);
 // The airspace file of the landscape a third-generation flight's plan names stands in for the
 // settings' (kept in `held`).
-void third_generation_airspace(const FlightPlan& plan, std::optional<LandscapeAirspace>& held);
+void third_generation_airspace(const FlightPlan& plan, const std::string& landscapes,
+                               std::optional<LandscapeAirspace>& held);
 // The files of the landscape the plan names are missing (and why): told, and given back on one line.
 std::string landscape_not_installed(const FlightPlan& plan, int32_t level);
 std::string memory_problem(const char* what);
 std::string no_fix(const std::string& name);
 bool is_grid_name(std::string_view n);
-// The wind of the flight plan, put in force (the map window shows it), and given back.
+// The wind of the flight plan (told on the console trace; nothing put in force).
 SettingsWind plan_wind(const FlightPlan& plan);
-// The wind of the settings in force when the flight loads.
-void take_settings_wind(const SettingsWind& w);
 // The flight's task points from its plan, and its glider.
 void take_plan_and_glider(LoadedFlight& flight);
 // The latitude/longitude box of a flight's fixes (nothing in it: the minima at 1000, the maxima at

@@ -67,30 +67,31 @@ bool generation_installed(int32_t generation) {
     return true;
 }
 
-// The landscapes folder of the simulator's generation: install folder + "/Landscapes" (left as it was
-// when that generation is not installed).
-void set_landscapes_folder(int32_t generation) {
+// The landscapes folder of the simulator's generation: install folder + "/Landscapes" (`current` when
+// that generation is not installed).
+std::string landscapes_folder(int32_t generation, const std::string& current) {
     const std::string& inst = generation == 2 ? inst00.instpath2 : inst00.instpath3;
-    if (generation != 2 && generation != 3) return;
-    if (!generation_installed(generation)) return;
+    if (generation != 2 && generation != 3) return current;
+    if (!generation_installed(generation)) return current;
     const std::string folder(without_trailing_separators(trimmed(inst)));
-    rguard01.lnd_path = linux_path(folder + "/Landscapes");
+    return linux_path(folder + "/Landscapes");
 }
 
-// A file of the flight's landscape: lnd_path/L/L + ext; blank when the landscape name is not one safe
+// A file of the flight's landscape: landscapes/L/L + ext; blank when the landscape name is not one safe
 // file name (it would lead outside the landscapes folder).
-std::string landscape_file(const FlightPlan& plan, const std::string& ext) {
+std::string landscape_file(const FlightPlan& plan, const std::string& ext, const std::string& landscapes) {
     const std::string l = landscape_name(plan);
     if (!safe_file_name(l)) return {};
-    const std::string folder(without_trailing_separators(trimmed(rguard01.lnd_path)));
+    const std::string folder(without_trailing_separators(trimmed(landscapes)));
     return find_path_nocase(folder + "/" + l + "/" + l + ext);
 }
 
 // The landscape's airspace file of a third-generation flight, with airspace display and checking on,
 // for this flight: what the settings held is kept in `held` (the first time in a load) for the next
 // load to put back.
-void third_generation_airspace(const FlightPlan& plan, std::optional<LandscapeAirspace>& held) {
-    const std::string air = landscape_file(plan, ".air");
+void third_generation_airspace(const FlightPlan& plan, const std::string& landscapes,
+                               std::optional<LandscapeAirspace>& held) {
+    const std::string air = landscape_file(plan, ".air", landscapes);
     if (air.empty()) return;
     if (!held) held = LandscapeAirspace{as000c.aspfile, as0003.qcheckas, as0003.qshowas, {}};
     held->file_set = air;
@@ -138,18 +139,10 @@ std::string no_fix(const std::string& name) {
 
 bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
 
-// The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
+// The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills),
+// told on the console trace; nothing is put in force.
 SettingsWind plan_wind(const FlightPlan& plan) {
-    const float speed = plan.w1.windspeed(0) * 3.6f, direction = plan.w1.winddir(0);
-    set_wind(speed, direction);
-    return wind_vector(speed, direction);
-}
-
-// The wind of the settings in force when the flight loads (settings/read_local.hpp).
-void take_settings_wind(const SettingsWind& w) {
-    loca00.wnd_x = w.wnd_x;
-    loca00.wnd_y = w.wnd_y;
-    rguard00.qwind = w.qwind;
+    return wind_traced(plan.w1.windspeed(0) * 3.6f, plan.w1.winddir(0));
 }
 
 // The flight's task points from its plan, in the landscape frame once the read step has them there,
@@ -321,6 +314,7 @@ private:
         flight_ = LoadedFlight{};
         result_.window_records.reset();
         result_.warnings.clear();
+        result_.wind.reset();
         result_.lacking.clear();
         result_.shortfalls.clear();
         result_.question_unanswered = false;
@@ -365,6 +359,7 @@ private:
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
         wind_ = read.wind;
+        result_.wind = read.wind;
         read_frame_ = read.frame ? read.frame->projection : Projection{};
         box_ = read.box;
         instead_ = std::move(read.instead);
@@ -422,7 +417,7 @@ private:
             files_.airport.clear();
             return true;
         }
-        files_.airport = landscape_file(flight_.plan, ".apt");
+        files_.airport = landscape_file(flight_.plan, ".apt", files_.landscapes);
         if (file_exists(files_.airport)) return true;
         console_free("aptfile=" + files_.airport);
         console_free("aptfile cannot be found");
@@ -611,6 +606,7 @@ LoadFiles files_in_force() {
     f.dem = rguard00.qdem;
     f.asc = rguard00.qasc;
     f.relief_shading = rguard00.nrelsha;
+    f.landscapes = rguard01.lnd_path;
     return f;
 }
 
@@ -623,6 +619,7 @@ void files_into_records(const LoadFiles& f) {
     rguard00.qdem = f.dem;
     rguard00.qasc = f.asc;
     rguard00.nrelsha = f.relief_shading;
+    rguard01.lnd_path = f.landscapes;
 }
 
 bool loads_may_ask() {

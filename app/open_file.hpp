@@ -77,6 +77,7 @@ struct LoadFiles {
     bool dem = false;         // the terrain file is a grid, .DEM or .asc (rguard00.qdem)
     bool asc = false;         // the terrain file is an ESRI ASCII grid (rguard00.qasc)
     int32_t relief_shading = 0;  // the relief shading in force (rguard00.nrelsha): 1 over a catalogue grid
+    std::string landscapes;      // the landscapes folder of the flight's generation (rguard01.lnd_path's)
 };
 // The files in force: the records as they stand (read, never written).
 LoadFiles files_in_force();
@@ -137,6 +138,9 @@ struct LoadResult {
     PendingCheck pending;
     // The files the load settled for the flight, as far as it went.
     LoadFiles files;
+    // The flight's wind (its plan's, or the settings' for a foreign IGC without a plan of its own),
+    // once its file is read (none before): the load puts it in force nowhere; the map window shows it.
+    std::optional<SettingsWind> wind;
 };
 
 // The box a terrain file covers, from its header, in degrees.

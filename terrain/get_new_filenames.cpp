@@ -78,8 +78,8 @@ bool get_new_filenames() {
     return true;
 }
 
-LandscapeFiles check_lnd(const std::string& land) {
-    const std::string& lnd = rguard01.lnd_path;
+LandscapeFiles check_lnd(const std::string& land, const std::string& landscapes) {
+    const std::string& lnd = landscapes;
     console_free("check_lnd " + lnd + " - " + std::to_string(land.size()) + " " + land);
     const std::string name = trimmed(land);
     LandscapeFiles f;

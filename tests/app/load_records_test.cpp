@@ -5,6 +5,7 @@
 // takes the flight's own plan (its task points, its landscape's files, the airspace zones it
 // disables) and its own files (the landscape's airports among its fields), not the records'.
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -30,19 +31,25 @@ namespace {
 
 // An earlier flight in the records of the files a load settles, and the check that they stay.
 struct FileRecords {
-    std::string trn, map, apt;
+    std::string trn, map, apt, landscapes;
     bool igc, condor, dem, asc;
     int32_t relsha;
     mapmap02_t box;
+    float wnd_x, wnd_y;
+    bool qwind;
     static void earlier() {
         trn00c.trnfile = "/earlier/EARLIER.trn";
         rguard01.mapfile = "/earlier/EARLIER.bmp";
         rguard01.aptfile = "/earlier/EARLIER.apt";
+        rguard01.lnd_path = "/earlier/Landscapes";
         rguard00.qigc = true;
         rguard00.qigc_condor = true;
         rguard00.qdem = true;
         rguard00.qasc = true;
         rguard00.nrelsha = 3;
+        loca00.wnd_x = 7.5f;
+        loca00.wnd_y = -2.5f;
+        rguard00.qwind = true;
         mapmap02.min_lat = 1.0f;
         mapmap02.max_lat = 2.0f;
         mapmap02.min_lon = 3.0f;
@@ -52,16 +59,21 @@ struct FileRecords {
         : trn(trn00c.trnfile),
           map(rguard01.mapfile),
           apt(rguard01.aptfile),
+          landscapes(rguard01.lnd_path),
           igc(rguard00.qigc),
           condor(rguard00.qigc_condor),
           dem(rguard00.qdem),
           asc(rguard00.qasc),
           relsha(rguard00.nrelsha),
-          box(mapmap02) {}
+          box(mapmap02),
+          wnd_x(loca00.wnd_x),
+          wnd_y(loca00.wnd_y),
+          qwind(rguard00.qwind) {}
     void expect_unchanged() const {
         EXPECT_EQ(trn00c.trnfile, trn);
         EXPECT_EQ(rguard01.mapfile, map);
         EXPECT_EQ(rguard01.aptfile, apt);
+        EXPECT_EQ(rguard01.lnd_path, landscapes);
         EXPECT_EQ(rguard00.qigc, igc);
         EXPECT_EQ(rguard00.qigc_condor, condor);
         EXPECT_EQ(rguard00.qdem, dem);
@@ -71,6 +83,9 @@ struct FileRecords {
         EXPECT_EQ(mapmap02.max_lat, box.max_lat);
         EXPECT_EQ(mapmap02.min_lon, box.min_lon);
         EXPECT_EQ(mapmap02.max_lon, box.max_lon);
+        EXPECT_EQ(loca00.wnd_x, wnd_x);
+        EXPECT_EQ(loca00.wnd_y, wnd_y);
+        EXPECT_EQ(rguard00.qwind, qwind);
     }
 };
 
@@ -191,6 +206,11 @@ TEST_F(LoadRecords, GeneratedTracksLoadFromTheirOwnPlanAndTheRecordsStay) {
         EXPECT_EQ(r.flight.plan.f2.landscape, rg_demo::kLandscape);
         EXPECT_EQ(r.flight.plan.w1.winddir(0), g.track.weather_zones[0].wind_dir);
         EXPECT_EQ(r.flight.plan.w1.windspeed(0), g.track.weather_zones[0].wind_speed);
+        // The flight's wind as a value: the plan's speed (m/s) as the length of the vector.
+        ASSERT_TRUE(r.wind);
+        const float v = g.track.weather_zones[0].wind_speed;
+        EXPECT_NEAR(std::hypot(r.wind->wnd_x, r.wind->wnd_y), v, 1e-3f);
+        EXPECT_EQ(r.wind->qwind, v > 0.0f);
         EXPECT_EQ(r.terrain, (files_.landscape_dir / "RGDemo.trn").string());
         EXPECT_EQ(r.files.terrain, (files_.landscape_dir / "RGDemo.trn").string());
         EXPECT_EQ(r.files.airport, (files_.landscape_dir / "RGDemo.apt").string());

@@ -209,16 +209,16 @@ TEST_F(Load, PlanWindForATrackSettingsWindForAForeignIgc) {
     std::vector<double> secs;
     for (int s = 0; s <= 200; ++s) secs.push_back(s);
     load(track("windy.ftr", secs, 10.0f, 270.0f));
-    EXPECT_TRUE(rguard00.qwind);
-    EXPECT_NEAR(std::hypot(loca00.wnd_x, loca00.wnd_y), 10.0f, 1e-3f);
+    EXPECT_TRUE(last_.wind.value().qwind);
+    EXPECT_NEAR(std::hypot(last_.wind.value().wnd_x, last_.wind.value().wnd_y), 10.0f, 1e-3f);
 
     // The logger's flight that follows has no plan: it is not checked with the track's wind.
     rguard01.trnf_00 = trn().string();
     load(files_.igc);
     EXPECT_EQ(upd_map_calls(), 2);
-    EXPECT_FALSE(rguard00.qwind);
-    EXPECT_EQ(loca00.wnd_x, 0.0f);
-    EXPECT_EQ(loca00.wnd_y, 0.0f);
+    EXPECT_FALSE(last_.wind.value().qwind);
+    EXPECT_EQ(last_.wind.value().wnd_x, 0.0f);
+    EXPECT_EQ(last_.wind.value().wnd_y, 0.0f);
 }
 
 TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
@@ -227,7 +227,7 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
     rguard01.trnf_00 = trn().string();
     cmndta001.nauto_upd = 0;
     load(files_.igc);
-    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_FALSE(last_.wind.value().qwind);
 
     const fs::path windy = env_.path("windy.ini");
     rg_test::write_file(windy, "Auto_Update_Data=0\nWind_Speed=30 kph\nWind_Dir=270\n");
@@ -235,19 +235,19 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
     std::vector<double> secs;
     for (int s = 0; s <= 200; ++s) secs.push_back(s);
     load(track("calm.ftr", secs, 0.0f, 0.0f));  // a plan of its own, calm: the flight's wind
-    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_FALSE(last_.wind.value().qwind);
     load(files_.igc);
-    EXPECT_TRUE(rguard00.qwind);
-    EXPECT_NEAR(loca00.wnd_x, 8.333f, 1e-3f);  // 30 km/h from the west
-    EXPECT_NEAR(loca00.wnd_y, 0.0f, 1e-4f);
+    EXPECT_TRUE(last_.wind.value().qwind);
+    EXPECT_NEAR(last_.wind.value().wnd_x, 8.333f, 1e-3f);  // 30 km/h from the west
+    EXPECT_NEAR(last_.wind.value().wnd_y, 0.0f, 1e-4f);
 
     // A later settings file without wind: calm again.
     const fs::path calm = env_.path("calm.ini");
     rg_test::write_file(calm, "Auto_Update_Data=0\nTime_step=20\n");
     in_use_.take(read_settings(calm.string()));
     load(files_.igc);
-    EXPECT_FALSE(rguard00.qwind);
-    EXPECT_EQ(loca00.wnd_x, 0.0f);
+    EXPECT_FALSE(last_.wind.value().qwind);
+    EXPECT_EQ(last_.wind.value().wnd_x, 0.0f);
 }
 
 TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {

@@ -161,7 +161,7 @@ TEST_F(NewNames, LandscapeFilesInTheLandscapesFolder) {
     for (const char* ext : {".trn", ".bmp", ".apt"}) write_file(lnd / "AA3" / (std::string("AA3") + ext), "x");
     rguard01.lnd_path = lnd.string();
     const std::string land = "AA3";
-    const LandscapeFiles all = check_lnd(land);
+    const LandscapeFiles all = check_lnd(land, rguard01.lnd_path);
     EXPECT_TRUE(all.there);
     EXPECT_EQ(all.trn, (lnd / "AA3" / "AA3.trn").string());
     EXPECT_EQ(all.map, (lnd / "AA3" / "AA3.bmp").string());
@@ -172,7 +172,7 @@ TEST_F(NewNames, LandscapeFilesInTheLandscapesFolder) {
         SCOPED_TRACE(ext);
         const fs::path f = lnd / "AA3" / (std::string("AA3") + ext);
         fs::rename(f, f.string() + ".away");
-        const LandscapeFiles one_missing = check_lnd(land);
+        const LandscapeFiles one_missing = check_lnd(land, rguard01.lnd_path);
         EXPECT_FALSE(one_missing.there);
         EXPECT_EQ(one_missing.trn, (lnd / "AA3" / "AA3.trn").string());
         EXPECT_EQ(one_missing.apt, (lnd / "AA3" / "AA3.apt").string());
@@ -189,7 +189,7 @@ TEST_F(NewNames, LandscapeFilesFoundWithoutRegardToCase) {
     write_file(lnd / "aa3" / "AA3.Apt", "x");
     rguard01.lnd_path = lnd.string() + "/";
     const std::string land = "AA3  ";
-    const LandscapeFiles found = check_lnd(land);
+    const LandscapeFiles found = check_lnd(land, rguard01.lnd_path);
     EXPECT_TRUE(found.there);
     EXPECT_EQ(found.trn, (lnd / "aa3" / "Aa3.TRN").string());
     EXPECT_EQ(found.map, (lnd / "aa3" / "aa3.bmp").string());
@@ -208,7 +208,7 @@ TEST_F(NewNames, LandscapeNameNeverLeavesTheLandscapesFolder) {
         const std::string land = bad;
         trn00c.trnfile = "before";
         const int errors = cmndta001.nberr;
-        const LandscapeFiles refused = check_lnd(land);
+        const LandscapeFiles refused = check_lnd(land, rguard01.lnd_path);
         EXPECT_FALSE(refused.there);
         EXPECT_EQ(refused.trn, "");
         EXPECT_EQ(refused.map, "");
