@@ -282,11 +282,11 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadFiles& files, LoadMemory& 
         flight.plan = read_fpl(unit, o, std::move(flight.plan)).plan;
         files.condor_igc = true;
     }
-    const bool own_plan = !landscape_name(flight.plan).empty() || !trimmed(ggg001.glnam()).empty();
+    const bool own_plan = !landscape_name(flight.plan).empty() || !trimmed(flight.plan.g1.glnam()).empty();
     TerrainInstead instead;  // the terrain of the settings could not serve: the one used instead
 
     // With its landscape, or as a foreign IGC.
-    if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name(flight.plan).empty()) {
+    if (!rguard00.qign_cndr && !trimmed(flight.plan.g1.glnam()).empty() && !landscape_name(flight.plan).empty()) {
         if (flight.found.qcndr && !generation_installed(inst00.condor_version)) {
             // The landscapes of another generation are no match for this flight.
             landscape_not_installed(flight.plan, s_warning);

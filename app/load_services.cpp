@@ -104,10 +104,7 @@ TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_
         if (trimmed(r.lost).empty()) return std::nullopt;
         return r.shortfall();
     };
-    with.polar_read = [](std::string_view polfile, std::string_view glider) {
-        init_fconv();
-        return read_pol(polfile, glider);
-    };
+    with.polar_read = [](std::string_view polfile, std::string_view glider) { return read_pol(polfile, glider); };
     return with;
 }
 

@@ -151,9 +151,8 @@ void take_plan_and_glider(LoadedFlight& flight) {
     const int32_t nwp = std::clamp(flight.plan.f0.nb_wp, 0, maxtp + 1);
     flight.task.clear();
     for (int32_t k = 0; k < nwp; ++k) flight.task.push_back({flight.plan.f1.tpx(k), flight.plan.f1.tpy(k)});
-    flight.glider.name = trimmed(ggg001.glider);
+    flight.glider.name = trimmed(flight.plan.g1.glider);
     flight.glider.vfmax = loca00.vfmax;
-    flight.glider.vmin = gggpol.vmin;
 }
 
 // The box of a track (landscape metres in the frame `frame`) in latitude and longitude, for the
@@ -437,6 +436,7 @@ private:
         if (read_ahead_) read_ahead_->overlap.reset();  // offered once
         if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;
+        flight_.glider.polar = load.polar;
         result_.frame = load.utm;
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);

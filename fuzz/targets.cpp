@@ -103,7 +103,9 @@ int polar(const uint8_t* data, std::size_t size) {
     const std::string path =
         input_file(reinterpret_cast<const uint8_t*>(table.data()), table.size(), "_Polars_data.txt");
     init_fconv();
-    if (read_pol(path, glider) == 1) {
+    const PolarRead read = read_pol(path, glider);
+    if (read.status == 1) {
+        put_polar_in_records(read.polar);
         update_wl();
         update_pol();
     }

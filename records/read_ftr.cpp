@@ -92,20 +92,14 @@ void track_identity_for_reports(FtrTrackValues& v) {
     set_text(v.id.fldate, v.c.c_date, 8);
 }
 
-// A track's plan and values start empty (the plan set up), and the glider records a track fills are
-// cleared, so that nothing of an earlier flight or plan stays beside what this track holds.
+// A track's plan, its glider and values start empty (the plan set up), so that nothing of an earlier
+// flight or plan stays beside what this track holds.
 void clear_plan_for_track(OpenFtrTrack& track) {
     track.plan = FlightPlan{};
     track.values = FtrTrackValues{};
     init_read_fpl(track.plan);
     init_wp(track.plan);
-    ggg001.glider.clear();
-    ggg001.glclass.clear();
-    ggg001.glskin.clear();
-    ggg002.cgbias = 0.0f;
-    ggg002.glseat = 1;
-    ggg002.qbugwipers = false;
-    gggmas.wmass = gggmas.fmass = 0.0f;
+    init_glider(track.plan);
 }
 
 // Turnpoint count of a header: 0 .. 16 slots; a count outside is cut to the table.
@@ -229,7 +223,7 @@ FtrHeader header_c2(OpenFtrTrack& track) {
     task_date(h + 27, V.s.nndate, V.c.c_date);
 
     set_text(V.c.pilot_name, short_string(h + 123, 16, 32, false) + " " + short_string(h + 140, 16, 32, false), 32);
-    ggg001.glider = short_string(h + 1744, 16, 32, false);
+    P.g1.glider = short_string(h + 1744, 16, 32, false);
     V.c.gliderid = short_string(h + 174, 7, 32, false);
     V.c.compid = short_string(h + 182, 3, 32, false);
     track_identity_for_reports(V);
@@ -242,8 +236,8 @@ FtrHeader header_c2(OpenFtrTrack& track) {
     }
     P.f2.landscape = landscape;
 
-    gggmas.wmass = static_cast<float>(i32(h + 1795));
-    gggmas.fmass = static_cast<float>(i32(h + 1799));
+    P.gm.wmass = static_cast<float>(i32(h + 1795));
+    P.gm.fmass = static_cast<float>(i32(h + 1799));
     const int32_t nfix = i32(h + 1875);
 
     const float winddir = f32(h + 1631), windspeed = f32(h + 1635), windupper = f32(h + 1639);
@@ -469,18 +463,19 @@ void c3_weather_zones(const unsigned char* h, FileComplaints& fc, FlightPlan& P)
 }
 
 // The glider of a generation-3 header.
-void c3_glider(const unsigned char* h, FtrTrackValues& V) {
-    ggg001.glclass = short_string(h + 21227, 16, 32, true);
-    V.c.compclass = ggg001.glclass;
-    ggg001.glider = short_string(h + 21244, 16, 32, true);
-    ggg001.glskin = short_string(h + 21261, 32, 32, true);
-    gggmas.wmass = static_cast<float>(i32(h + 21295));
-    gggmas.fmass = static_cast<float>(i32(h + 21299));
-    ggg002.cgbias = static_cast<float>(i32(h + 21303));
-    ggg002.glseat = i32(h + 21307);
-    ggg002.qbugwipers = h[21311] != 0;
-    console_free("Glider " + ggg001.glider + " " + ggg001.glclass + " " + ggg001.glskin + " " +
-                 shortest_text(gggmas.wmass) + " " + shortest_text(gggmas.fmass));
+void c3_glider(const unsigned char* h, FlightPlan& P, FtrTrackValues& V) {
+    ggg001_t& g1 = P.g1;
+    g1.glclass = short_string(h + 21227, 16, 32, true);
+    V.c.compclass = g1.glclass;
+    g1.glider = short_string(h + 21244, 16, 32, true);
+    g1.glskin = short_string(h + 21261, 32, 32, true);
+    P.gm.wmass = static_cast<float>(i32(h + 21295));
+    P.gm.fmass = static_cast<float>(i32(h + 21299));
+    P.g2.cgbias = static_cast<float>(i32(h + 21303));
+    P.g2.glseat = i32(h + 21307);
+    P.g2.qbugwipers = h[21311] != 0;
+    console_free("Glider " + g1.glider + " " + g1.glclass + " " + g1.glskin + " " + shortest_text(P.gm.wmass) + " " +
+                 shortest_text(P.gm.fmass));
 }
 
 FtrHeader header_c3(OpenFtrTrack& track) {
@@ -518,7 +513,7 @@ FtrHeader header_c3(OpenFtrTrack& track) {
     c3_penalty_zones(h, fc, P);
     c3_disabled_airspaces(h, fc, P);
     c3_weather_zones(h, fc, P);
-    c3_glider(h, V);
+    c3_glider(h, P, V);
 
     track.pos = kHdr3;
     r.npts = i32(h + 21675);

@@ -455,7 +455,7 @@ bool plan2_line(IgcRead& st, FlightPlan& P, const std::string& key, const std::s
             P.f2.landscape.clear();
         }
     } else if (key == "LCONFPLName") {
-        set_text(ggg001.glider, utf8_name(val), 32);
+        set_text(P.g1.glider, utf8_name(val), 32);
     } else if (key == "LCONFPLWindDir") {
         plan_real(st, key, val, P.w1.winddir(0));
     } else if (key == "LCONFPLWindSpeed") {
@@ -464,9 +464,9 @@ bool plan2_line(IgcRead& st, FlightPlan& P, const std::string& key, const std::s
         float v = 0.0f;
         if (plan_real(st, key, val, v)) P.w1.thermalstemp(0) = v + 273.15f;
     } else if (key == "LCONFPLWater") {
-        plan_real(st, key, val, gggmas.wmass);
+        plan_real(st, key, val, P.gm.wmass);
     } else if (key == "LCONFPLFixedMass") {
-        plan_real(st, key, val, gggmas.fmass);
+        plan_real(st, key, val, P.gm.fmass);
     } else if (key == "LCONFPLCount") {
         int32_t n = 0;
         if (read_int(val, n)) {
@@ -544,7 +544,6 @@ void reset_flight_records(IgcReadResult& result) {
     result.plan = FlightPlan{};
     init_wp(result.plan);
     result.declared = IgcDeclaredTask{};
-    ggg001.glider.clear();
 }
 
 // The lines of the file `name` (see IgcReadAhead::Scan); the fixes in the scan's result.
@@ -653,7 +652,7 @@ IgcReadResult finish_read(IgcReadAhead::Scan& s) {
     const bool fr = cmndta001.qfr;
     declare_task(st, result);
     FlightPlan& P = result.plan;
-    if (!P.f2.landscape.empty()) console_free(" Landscape, glider : " + P.f2.landscape + " " + ggg001.glider);
+    if (!P.f2.landscape.empty()) console_free(" Landscape, glider : " + P.f2.landscape + " " + P.g1.glider);
     if (s.no_memory) {
         // The memory running out is the run's, wherever it runs out (the memory's status).
         log_message_f(slash_safe(name) + ": Allocate ppsec failed");

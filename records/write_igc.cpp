@@ -67,7 +67,7 @@ void generated_header(std::ostream& out, const FlightPlan& plan, const FtrTrackV
         "HFFXA050",
         "HFDTE" + date,
         "HFPLTPILOT:" + trimmed(c.pilot_name),
-        "HFGTYGLIDERTYPE:" + trimmed(ggg001.glider),
+        "HFGTYGLIDERTYPE:" + trimmed(plan.g1.glider),
         "HFGIDGLIDERID:" + trimmed(c.gliderid),
         "HFDTM100DATUM:WGS-1984",
         "HFGPSGPS:CCSS_SOFTWARE_GPS",

@@ -152,9 +152,9 @@ void write_plan2(LWriter& w, const FlightPlan& plan, const FtrTrackValues& track
 
     w.plan("[Plane]");
     w.plan("Class=", trimmed(track.c.compclass));
-    w.plan("Name=", trimmed(ggg001.glider));
-    w.plan("Water=", rounded(gggmas.wmass));
-    w.plan("FixedMass=", rounded(gggmas.fmass));
+    w.plan("Name=", trimmed(plan.g1.glider));
+    w.plan("Water=", rounded(plan.gm.wmass));
+    w.plan("FixedMass=", rounded(plan.gm.fmass));
     w.plan("CGBias=", itext(int_at(h, 1803)));
 
     w.plan("[GameOptions]");

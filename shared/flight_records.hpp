@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct FlightGlider {
     std::string name;     // text(32): the glider the flight names (a track's header, its plan); "" none
     float vfmax = 25.0f;  // speed of best glide, m/s (the total-energy altitude)
     float vmin = 20.0f;   // the speed above which the glider flies, m/s (take-off, release, touch-down)
+    // Its polar as the polar table gives it, when the load took the working glide ratio from it (none:
+    // the ratio is the command line's or the settings').
+    std::optional<ReferencePolar> polar;
 };
 
 // Flight identity from a .ftr header.

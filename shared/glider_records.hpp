@@ -67,6 +67,36 @@ struct gggpol_t {
 };
 inline gggpol_t gggpol;
 
+// A glider's reference polar as its line of the polar table gives it, in metres and seconds (the
+// members of gggmas and gggpol of the same names), with the speed and ratio of its best glide.
+struct ReferencePolar {
+    float rmass = 0.0f;  // reference mass, kg
+    float pol_a00 = 0.0f;
+    float pol_b00 = 0.0f;
+    float pol_c00 = 0.0f;
+    float pol_d00 = 0.0f;
+    float pol_v00 = 0.0f;
+    float vmin_00 = 0.0f;
+    float vvzm_00 = 0.0f;
+    float vfmax_00 = 0.0f;  // speed of best glide, m/s
+    float fmax_00 = 0.0f;   // best glide ratio
+};
+
+// What the polar table's reader (read_pol, tasks/polars.hpp) read of a glider's line: its status and
+// the reference polar.
+struct PolarRead {
+    //  1  the glider's line was read (eight values, or seven: the unused minimum-sink speed is then 0)
+    //     and gives a plausible best glide ratio;
+    //  0  the table cannot be opened; or the line is refused: a value is not a finite number, there are
+    //     more than eight or fewer than seven, or its polar gives no plausible best glide ratio (with a
+    //     message);
+    // -1  no line carries the name.
+    int32_t status = 0;
+    // The line's reference polar and best glide (status 1); else blank: nothing of a refused line, nor
+    // of an earlier glider, is in it. pol_v00 is 1000 where the line gives none.
+    ReferencePolar polar;
+};
+
 // Speed-unit factors of the polar table.
 struct misc00_t {
     OffsetArray<float, 0, 6> fconv_def;

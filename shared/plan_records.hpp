@@ -9,6 +9,7 @@
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/glider_records.hpp"
 
 // Flight-plan counts.
 struct rd_fpl_0_t {
@@ -176,7 +177,7 @@ struct rd_fpl_wz2_t {
 inline rd_fpl_wz2_t rd_fpl_wz2;
 
 // The flight plan as one value: what a plan reader read (a .fpl file, a track's header, the plan an
-// IGC file embeds), with the records' members. The load keeps it with the flight; the map window puts
+// IGC file embeds), with the records' members and the glider's (ggg001, ggg002, gggmas). The load keeps it with the flight; the map window puts
 // it in the records above (put_plan_in_records) for its own displays. Of rd_fpl_4 the plan's value
 // holds cloudbase, jdate, pressure and dist_tot; finishminalt, tp_septhr and fimialt_eff are the
 // settings' and the map's, never a reader's.
@@ -189,6 +190,10 @@ struct FlightPlanParts {
     rd_fpl_6_t f6;
     rd_fpl_wz1_t w1;
     rd_fpl_wz2_t w2;
+    // The glider the plan or the track names ("[Plane]"): its texts, seat and bug wipers, masses.
+    ggg001_t g1;
+    ggg002_t g2;
+    gggmas_t gm;
 };
 // The parts (some 17 kB) are held in the heap, so that a plan in a routine's frame or in a flight costs
 // the stack a few words (a run held to little memory must not fail to grow its stack); copies copy the
@@ -205,6 +210,9 @@ public:
     rd_fpl_6_t& f6 = parts_->f6;
     rd_fpl_wz1_t& w1 = parts_->w1;
     rd_fpl_wz2_t& w2 = parts_->w2;
+    ggg001_t& g1 = parts_->g1;
+    ggg002_t& g2 = parts_->g2;
+    gggmas_t& gm = parts_->gm;
 
     FlightPlan() = default;
     FlightPlan(const FlightPlan& o) : parts_(std::make_unique<FlightPlanParts>(*o.parts_)) {}
@@ -220,7 +228,7 @@ public:
     const FlightPlanParts& parts() const { return *parts_; }
 };
 
-// The plan records as a value.
+// The plan and glider records as a value.
 inline FlightPlan plan_in_records() {
     FlightPlan p;
     p.f0 = rd_fpl_0;
@@ -231,10 +239,13 @@ inline FlightPlan plan_in_records() {
     p.f6 = rd_fpl_6;
     p.w1 = rd_fpl_wz1;
     p.w2 = rd_fpl_wz2;
+    p.g1 = ggg001;
+    p.g2 = ggg002;
+    p.gm = gggmas;
     return p;
 }
 
-// The plan records take the plan's values (rd_fpl_4's settings and map values stay as they are).
+// The plan and glider records take the plan's values (rd_fpl_4's settings and map values stay as they are).
 inline void put_plan_in_records(const FlightPlan& p) {
     rd_fpl_0 = p.f0;
     rd_fpl_1 = p.f1;
@@ -247,6 +258,9 @@ inline void put_plan_in_records(const FlightPlan& p) {
     rd_fpl_6 = p.f6;
     rd_fpl_wz1 = p.w1;
     rd_fpl_wz2 = p.w2;
+    ggg001 = p.g1;
+    ggg002 = p.g2;
+    gggmas = p.gm;
 }
 
 // Task section of a CUP file (related task), points 0..maxtp. Filled only by the CUP task reader.

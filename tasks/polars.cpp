@@ -32,37 +32,32 @@ void refuse(std::string_view polfile, std::string_view glna, const std::string& 
     error_message_rgd(s_warning, msg);
 }
 
-void clear_reference_polar() {
-    gggmas.rmass = 0.0f;
-    gggpol.pol_a00 = gggpol.pol_b00 = gggpol.pol_c00 = gggpol.pol_d00 = gggpol.pol_v00 = 0.0f;
-    gggpol.vmin_00 = gggpol.vvzm_00 = 0.0f;
-    gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
-}
+// km/h per m/s: the table's speeds are in km/h.
+constexpr float kKmhPerMs = 3.6f;
 
-// Stores value number k (1..8) of a glider line.
-void store_value(int k, float x) {
-    const float f = misc00.fconv_def(0);
-    switch (k) {
-        case 1: gggmas.rmass = x; break;
-        case 2: gggpol.pol_a00 = x * f * f; break;
-        case 3: gggpol.pol_b00 = x * f; break;
-        case 4: gggpol.pol_c00 = x; break;
-        case 5: gggpol.pol_d00 = x * f * f; break;
-        case 6: gggpol.pol_v00 = x / f; break;
-        case 7: gggpol.vmin_00 = x / f; break;
-        case 8: gggpol.vvzm_00 = x / f; break;
-        default: break;
-    }
+// The reference polar of a glider line's values 1..8 (mass, a, b, c, d, Vb, Vmin, Vzmin).
+ReferencePolar polar_of(const float (&v)[pol_nb_values]) {
+    const float f = kKmhPerMs;
+    ReferencePolar p;
+    p.rmass = v[0];
+    p.pol_a00 = v[1] * f * f;
+    p.pol_b00 = v[2] * f;
+    p.pol_c00 = v[3];
+    p.pol_d00 = v[4] * f * f;
+    p.pol_v00 = v[5] / f;
+    p.vmin_00 = v[6] / f;
+    p.vvzm_00 = v[7] / f;
+    return p;
 }
 
 // Speed and ratio of best glide from the reference polar; false (members unchanged) when the
 // parabola has no tangent from the origin.
-bool derive_best_glide() {
-    const float a = gggpol.pol_a00, b = gggpol.pol_b00, c = gggpol.pol_c00;
+bool derive_best_glide(ReferencePolar& p) {
+    const float a = p.pol_a00, b = p.pol_b00, c = p.pol_c00;
     if (a == 0.0f || !(c / a > 0.0f)) return false;
     const float v = std::sqrt(c / a);
-    gggpol.vfmax_00 = v;
-    gggpol.fmax_00 = std::fabs(v / ((a * v + b) * v + c));
+    p.vfmax_00 = v;
+    p.fmax_00 = std::fabs(v / ((a * v + b) * v + c));
     return true;
 }
 
@@ -128,18 +123,20 @@ void init_fconv() {
     misc00.fconv_def(3) = 6.0132294f;
 }
 
-int32_t read_pol(std::string_view polfile, std::string_view glna) {
+PolarRead read_pol(std::string_view polfile, std::string_view glna) {
     const std::string path = trimmed(polfile);
     const std::string name = trimmed(glna);
     console_free("read_pol " + path + " : " + name);
-    int32_t result = 1;
+    PolarRead out;
+    out.status = 1;
+    ReferencePolar& pol = out.polar;
 
     TextLines src;
     int32_t ios = 0;
     bool found = false;
     int32_t nval = 0;
     if (!src.open(path, ios, FileUse::polars)) {
-        result = 0;
+        out.status = 0;
     } else {
         std::string line;
         while (src.next(line, kPolLineLen, ios)) {
@@ -150,62 +147,72 @@ int32_t read_pol(std::string_view polfile, std::string_view glna) {
 
             found = true;
             const std::size_t n = trimmed(val).size();
-            // The whole line is read before anything is stored: a refused line leaves nothing behind.
+            // The whole line is read before anything is taken: a refused line leaves nothing behind.
             float values[pol_nb_values] = {};
             std::string why_en, why_fr;
             const PolValues got = pol_line_values(val, values, nval, why_en, why_fr);
-            const bool bad = got != PolValues::read;
             if (got == PolValues::bad_value) {
                 log_message_f(slash_safe(path));
                 log_message_f(slash_safe("*** VPOL : ERROR ***" + line.substr(0, std::min(n, line.size()))));
             }
-            if (bad) {
-                // Nothing of another glider stays either.
-                clear_reference_polar();
-                result = 0;
+            if (got != PolValues::read) {
+                out.status = 0;
                 refuse(path, name, why_en, why_fr);
             } else {
                 // The eighth value (minimum-sink speed) is not used; without it the member is 0.
                 if (nval < pol_nb_values) values[pol_nb_values - 1] = 0.0f;
-                for (int k = 0; k < pol_nb_values; ++k) store_value(k + 1, values[k]);
+                pol = polar_of(values);
             }
             break;
         }
         if (!found) {
-            result = -1;
+            out.status = -1;
             log_message_f(slash_safe(name + " not found in file: " + path));
         }
     }
 
-    const bool derived = derive_best_glide();
-    if (found && result == 1) {
+    const bool derived = derive_best_glide(pol);
+    if (found && out.status == 1) {
         if (!derived) {
-            gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
-            result = 0;
+            pol = ReferencePolar{};
+            out.status = 0;
             refuse(path, name, "no best glide ratio can be derived from its polar.",
                    "aucune finesse max ne peut être déduite de sa polaire.");
-        } else if (!std::isfinite(gggpol.fmax_00) || gggpol.fmax_00 < fmax_plausible_min ||
-                   gggpol.fmax_00 > fmax_plausible_max) {
-            const std::string r = num(gggpol.fmax_00, "(F10.2)");
-            gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
-            result = 0;
+        } else if (!std::isfinite(pol.fmax_00) || pol.fmax_00 < fmax_plausible_min ||
+                   pol.fmax_00 > fmax_plausible_max) {
+            const std::string r = num(pol.fmax_00, "(F10.2)");
+            pol = ReferencePolar{};
+            out.status = 0;
             refuse(path, name, "best glide ratio " + r + " is not plausible (5 to 80).",
                    "finesse max " + r + " non plausible (5 à 80).");
         }
     }
 
-    if (gggpol.pol_v00 < 0.0001f) {
-        gggpol.pol_v00 = 1000.0f;
-        console_free("pol_v00 " + num(gggpol.pol_v00));
+    if (pol.pol_v00 < 0.0001f) {
+        pol.pol_v00 = 1000.0f;
+        console_free("pol_v00 " + num(pol.pol_v00));
     }
-    const float f = misc00.fconv_def(0);
-    console_free("rmass " + num(gggmas.rmass) + " a " + num(gggpol.pol_a00, "(F14.8)") + " b " +
-                 num(gggpol.pol_b00, "(F14.8)") + " c " + num(gggpol.pol_c00) + " d " +
-                 num(gggpol.pol_d00, "(F14.8)") + " Vb " + num(gggpol.pol_v00));
-    console_free("Vmin " + num(gggpol.vmin_00 * f) + " km/h  Vzmin " + num(gggpol.vvzm_00 * f) + " km/h");
-    console_free("Vfmax " + num(gggpol.vfmax_00 * f) + " km/h  fmax " + num(gggpol.fmax_00));
-    console_free("EXIT READ_POL " + std::to_string(result));
-    return result;
+    const float f = kKmhPerMs;
+    console_free("rmass " + num(pol.rmass) + " a " + num(pol.pol_a00, "(F14.8)") + " b " +
+                 num(pol.pol_b00, "(F14.8)") + " c " + num(pol.pol_c00) + " d " +
+                 num(pol.pol_d00, "(F14.8)") + " Vb " + num(pol.pol_v00));
+    console_free("Vmin " + num(pol.vmin_00 * f) + " km/h  Vzmin " + num(pol.vvzm_00 * f) + " km/h");
+    console_free("Vfmax " + num(pol.vfmax_00 * f) + " km/h  fmax " + num(pol.fmax_00));
+    console_free("EXIT READ_POL " + std::to_string(out.status));
+    return out;
+}
+
+void put_polar_in_records(const ReferencePolar& p) {
+    gggmas.rmass = p.rmass;
+    gggpol.pol_a00 = p.pol_a00;
+    gggpol.pol_b00 = p.pol_b00;
+    gggpol.pol_c00 = p.pol_c00;
+    gggpol.pol_d00 = p.pol_d00;
+    gggpol.pol_v00 = p.pol_v00;
+    gggpol.vmin_00 = p.vmin_00;
+    gggpol.vvzm_00 = p.vvzm_00;
+    gggpol.vfmax_00 = p.vfmax_00;
+    gggpol.fmax_00 = p.fmax_00;
 }
 
 void update_wl() { gggmas.cmass = gggmas.rmass + gggmas.fmass + gggmas.wmass; }

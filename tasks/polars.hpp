@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/glider_records.hpp"
+
 // Values a glider line must carry.
 inline constexpr int32_t pol_nb_values = 8;
 // Plausible best glide ratios; a ratio outside them (or not finite) is refused.
@@ -16,16 +18,11 @@ inline constexpr float fmax_plausible_max = 80.0f;
 // Speed factors of misc00: km/h, knots, mph per m/s, and a fourth factor.
 void init_fconv();
 
-// Reads the line of glider glna from the table polfile into the reference polar (gggpol, rmass of
-// gggmas) and derives the best glide (vfmax_00, fmax_00).
-//  1  the glider's line was read (eight values, or seven: the unused minimum-sink speed is then 0)
-//     and gives a plausible best glide ratio;
-//  0  the table cannot be opened (nothing changes); or the line is refused: a value is not a finite
-//     number, there are more than eight or fewer than seven, or its polar gives no plausible best
-//     glide ratio (the reference polar and the best glide are then cleared, with a message: nothing
-//     of a refused line, nor of an earlier glider, stays);
-// -1  no line carries the name (the members keep their values).
-int32_t read_pol(std::string_view polfile, std::string_view glna);
+// Reads the line of glider glna from the table polfile: its reference polar and best glide (vfmax_00,
+// fmax_00) as a value. It writes no record.
+PolarRead read_pol(std::string_view polfile, std::string_view glna);
+// The glider records (rmass of gggmas, the reference members of gggpol) take the polar's values.
+void put_polar_in_records(const ReferencePolar& polar);
 
 // Whether `polfile` is a polar table as read_pol reads one: "" when a line of it gives a glider (a name,
 // "=" and 7 or 8 finite values), else why not, in the language of the messages.

@@ -125,24 +125,11 @@ void init_read_fpl(FlightPlan& p) {
     p.w2.randomizeweatheroneachflight = randomize;
 }
 
-void init_glider() {
-    gggmas.rmass = gggmas.mmass = gggmas.cmass = gggmas.wmass = gggmas.fmass = gggmas.balmax = 0.0f;
-    ggg001.glider.clear();
-    ggg001.glclass.clear();
-    ggg001.glskin.clear();
-    ggg002.cgbias = 0.0f;
-    ggg002.glseat = 1;
-    ggg002.qbugwipers = false;
-
-    const float vfmax_00 = gggpol.vfmax_00;
-    const float fmax_00 = gggpol.fmax_00;
-    const float gforce = gggpol.gforce;
-    const float vmin = gggpol.vmin;
-    gggpol = gggpol_t{};
-    gggpol.vfmax_00 = vfmax_00;
-    gggpol.fmax_00 = fmax_00;
-    gggpol.gforce = gforce;
-    gggpol.vmin = vmin;
+void init_glider(FlightPlan& p) {
+    p.g1 = ggg001_t{};
+    p.g2 = ggg002_t{};
+    p.g2.glseat = 1;
+    p.gm = gggmas_t{};
 }
 
 void init_wp(FlightPlan& p) {
@@ -390,12 +377,12 @@ const RealKey real_keys[] = {
     {"RaceStartDelay", Sec::any, [](FlightPlan& p) -> float& { return p.f6.racestartdelay; }},
     {"AATTime", Sec::any, [](FlightPlan& p) -> float& { return p.f6.aattime; }},
     {"RopeLength", Sec::any, [](FlightPlan& p) -> float& { return p.f6.ropelength; }},
-    {"CGBias", Sec::plane, [](FlightPlan&) -> float& { return ggg002.cgbias; }},
-    {"Water", Sec::plane, [](FlightPlan&) -> float& { return gggmas.wmass; }},
-    {"FixedMass", Sec::plane, [](FlightPlan&) -> float& { return gggmas.fmass; }},
+    {"CGBias", Sec::plane, [](FlightPlan& p) -> float& { return p.g2.cgbias; }},
+    {"Water", Sec::plane, [](FlightPlan& p) -> float& { return p.gm.wmass; }},
+    {"FixedMass", Sec::plane, [](FlightPlan& p) -> float& { return p.gm.fmass; }},
 };
 const IntKey int_keys[] = {
-    {"Seat", Sec::plane, [](FlightPlan&) -> int32_t& { return ggg002.glseat; }},
+    {"Seat", Sec::plane, [](FlightPlan& p) -> int32_t& { return p.g2.glseat; }},
     {"IconsVisibleRange", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.iconsvisiblerange; }},
     {"ThermalHelpersRange", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.thermalhelpersrange; }},
     {"TurnpointHelpersRange", Sec::any, [](FlightPlan& p) -> int32_t& { return p.f6.turnpointhelpersrange; }},
@@ -424,7 +411,7 @@ const IntKey int_keys[] = {
 const FlagKey flag_keys[] = {
     {"RandomizeWeatherOnEachFlight", Sec::weather,
      [](FlightPlan& p) -> bool& { return p.w2.randomizeweatheroneachflight; }},
-    {"Bugwipers", Sec::plane, [](FlightPlan&) -> bool& { return ggg002.qbugwipers; }},
+    {"Bugwipers", Sec::plane, [](FlightPlan& p) -> bool& { return p.g2.qbugwipers; }},
     {"AAT", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.qaat; }},
     {"AllowBugwipers", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowbugwipers; }},
     {"AllowPDA", Sec::any, [](FlightPlan& p) -> bool& { return p.f6.allowpda; }},
@@ -496,7 +483,7 @@ enum class After { next_line, stop };
 // Nothing of the plan read before stays: its task, glider, date, start time and weather-zone set-up.
 void clear_plan(FlightPlan& P) {
     init_read_fpl(P);
-    init_glider();
+    init_glider(P);
     init_wp(P);
     P.f6.taskdate = 0;
     P.f4.jdate = 0;
@@ -630,7 +617,7 @@ bool plan_key(PlanRead& r, std::string_view raw, const std::string& key, const s
                 refuse_turnpoint_count(r.unit, n, r.qfr);
                 if (r.qsetup) {
                     init_read_fpl(P);
-                    init_glider();
+                    init_glider(P);
                     init_wp(P);
                 }
                 r.result = 0;
@@ -777,7 +764,8 @@ bool weather_key(PlanState& st, std::string_view work, const std::string& key, c
 // The glider's class, name and skin in the plane section.
 bool plane_key(const PlanState& st, const std::string& key, const std::string& val) {
     if (!st.qplane || (key != "Class" && key != "Name" && key != "Skin")) return false;
-    std::string& t = key == "Class" ? ggg001.glclass : key == "Name" ? ggg001.glider : ggg001.glskin;
+    ggg001_t& g = st.plan.g1;
+    std::string& t = key == "Class" ? g.glclass : key == "Name" ? g.glider : g.glskin;
     t = field(controls_blanked(val), 32);
     return true;
 }

@@ -19,10 +19,8 @@
 // starttime, team, wzcount and randomizeweatheroneachflight keep their values; pressure becomes
 // 101325 Pa and last_dis_as -1.
 void init_read_fpl(FlightPlan& p);
-// Clears the glider records and the polar. glseat becomes 1. vfmax_00, fmax_00, gforce and the
-// take-off speed threshold vmin keep their values (vmin keeps the start-up value for the whole run,
-// so the result of one flight never depends on the flights read before it).
-void init_glider();
+// Clears the plan's glider (its texts, seat and bug wipers, masses); glseat becomes 1.
+void init_glider(FlightPlan& p);
 // Resets the plan's turnpoint table: nb_wp 0; every point sector type 1, radius 3000 m, angle 90 degrees,
 // everything else 0 or blank. tpdist and tpid keep their values.
 void init_wp(FlightPlan& p);

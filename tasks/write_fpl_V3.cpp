@@ -185,14 +185,14 @@ void write_fpl_V3(std::ostream& nunit, int32_t& iost, bool qigc, const FlightPla
     }
 
     w.header("[Plane]");
-    w.key("Class", trimmed(ggg001.glclass));
-    w.key("Name", trimmed(ggg001.glider));
-    w.key("Skin", trimmed(ggg001.glskin));
-    w.key_real("Water", gggmas.wmass);
-    w.key_real("FixedMass", gggmas.fmass);
-    w.key_real("CGBias", ggg002.cgbias);
-    w.key_int("Seat", ggg002.glseat);
-    w.key_flag("Bugwipers", ggg002.qbugwipers);
+    w.key("Class", trimmed(plan.g1.glclass));
+    w.key("Name", trimmed(plan.g1.glider));
+    w.key("Skin", trimmed(plan.g1.glskin));
+    w.key_real("Water", plan.gm.wmass);
+    w.key_real("FixedMass", plan.gm.fmass);
+    w.key_real("CGBias", plan.g2.cgbias);
+    w.key_int("Seat", plan.g2.glseat);
+    w.key_flag("Bugwipers", plan.g2.qbugwipers);
 
     w.header("[GameOptions]");
     w.key_int("TaskDate", f6.taskdate);

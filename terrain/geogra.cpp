@@ -851,10 +851,10 @@ std::optional<PassThreads> load_latlon_grid(const std::string& trnfile, const Te
 
 // The glide parameters of a load: a flight's working glide ratio and what of the polar table it could
 // not take; a terrain run's (-chk, -trn, a map image) checks no flight: no glider, no polar table.
-WorkingGlide load_glide(bool flight_load, const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
-                        std::atomic<bool>& missing_told) {
-    if (flight_load) return set_working_glide_ratio(wind, with, missing_told);
-    return WorkingGlide{glide_params_with(loca00.fcalc_igc, wind), {}};
+WorkingGlide load_glide(bool flight_load, const LoadedFlight& flight, const std::optional<SettingsWind>& wind,
+                        const TerrainNeighbours& with, std::atomic<bool>& missing_told) {
+    if (flight_load) return set_working_glide_ratio(flight.plan.g1.glider, wind, with, missing_told);
+    return WorkingGlide{glide_params_with(loca00.fcalc_igc, wind), {}, std::nullopt};
 }
 
 // The first and last fixes of the flight in the console, with the terrain's name (debug).
@@ -906,8 +906,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, std::string_view nam
     if (verdbg00.qdbg_l_0 && flight_load) trace_flight_ends(trnfile, flight);
     std::atomic<bool> told_in_this_load{false};  // a load given no cache tells a missing polar table itself
     WorkingGlide working =
-        load_glide(flight_load, wind, with, kept ? kept->polar_table_missing_told : told_in_this_load);
+        load_glide(flight_load, flight, wind, with, kept ? kept->polar_table_missing_told : told_in_this_load);
     out.glide = working.glide;
+    out.polar = working.polar;
     out.records.fcalc = working.glide.fcalc;
     out.polar_shortfalls = std::move(working.shortfalls);
     const GlideParams& glide = out.glide;

@@ -23,6 +23,7 @@
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/glider_records.hpp"
 #include "shared/landing_records.hpp"
 #include "shared/shortfall.hpp"
 #include "shared/terrain_records.hpp"
@@ -53,9 +54,10 @@ struct TerrainNeighbours {
     // polar_table_refresh_folder(), and gives back what the run could not get from the server (the
     // refresh's shortfall: its address, and the failure with the copy used instead), or nothing.
     std::function<std::optional<Shortfall>()> polar_refresh;
-    // Reads the glider's best glide ratio from the polar table: 1 found (fmax_00 of gggpol set), 0
-    // table unreadable, -1 glider absent. Empty: the table counts as unreadable.
-    std::function<int32_t(std::string_view polfile, std::string_view glider)> polar_read;
+    // Reads the glider's reference polar and best glide ratio from the polar table, as a value (status
+    // 1 found, 0 table unreadable or line refused, -1 glider absent). Empty: the table counts as
+    // unreadable.
+    std::function<PolarRead(std::string_view polfile, std::string_view glider)> polar_read;
     // Whether the glider's polar may give the flight's working glide ratio: a track, or a simulator IGC
     // read with its landscape, not a foreign IGC (none: the records say, rguard00.qigc and qigc_condor).
     std::optional<bool> polar_applies;
@@ -97,6 +99,9 @@ struct TerrainLoad {
     // (named by its address), and the glider's polar the table does not give, so that Working_L/D is
     // used (named by the table). Each is the input's: a run tells it once.
     std::vector<Shortfall> polar_shortfalls;
+    // The flight's glider's polar as the table gave it (none when the table was not read for it, or
+    // gave none): the working glide ratio was made from its best glide ratio.
+    std::optional<ReferencePolar> polar;
     // The landscape loaded (result 1): what the check is handed.
     Landscape landscape;
     // The working window as the map window's records hold it (whatever the result: a load that ended

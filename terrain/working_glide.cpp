@@ -20,7 +20,6 @@
 #include "settings/settings_paths.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
-#include "shared/glider_records.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/text_field.hpp"
 #include "terrain/geogra.hpp"
@@ -81,8 +80,8 @@ GlideParams glide_params_with(float fcalc, const std::optional<SettingsWind>& wi
     return wind ? glide_params(fcalc, wind->wnd_x, wind->wnd_y, wind->qwind) : glide_params(fcalc);
 }
 
-WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, const TerrainNeighbours& with,
-                                     std::atomic<bool>& missing_told) {
+WorkingGlide set_working_glide_ratio(std::string_view glider_named, const std::optional<SettingsWind>& wind,
+                                     const TerrainNeighbours& with, std::atomic<bool>& missing_told) {
     WorkingGlide out;
     const loca00_t& l = loca00;
     float f = l.fcalc_igc;
@@ -94,10 +93,12 @@ WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, co
             if (std::optional<Shortfall> lost = with.polar_refresh()) out.shortfalls.push_back(std::move(*lost));
         int32_t istat = 0;
         const std::string table = polar_table_file();
-        const std::string glider(trim_trailing_blanks(ggg001.glider));
+        const std::string glider(trim_trailing_blanks(glider_named));
         if (!table.empty()) {
             console_free(table + " " + glider);
-            istat = with.polar_read ? with.polar_read(table, glider) : 0;
+            const PolarRead read = with.polar_read ? with.polar_read(table, glider) : PolarRead{};
+            istat = read.status;
+            if (istat == 1) out.polar = read.polar;
             console_free(std::to_string(istat) + " " + table + " " + glider);
             if (istat == -1)
                 log_message_f("\"" + std::string(cmndta001.qfr ? "Planeur absent de la table des polaires : "
@@ -122,9 +123,10 @@ WorkingGlide set_working_glide_ratio(const std::optional<SettingsWind>& wind, co
         } else {
             polar_table_missing(f, missing_told);
         }
-        if (istat == 1) {
-            const float fp = gggpol.fmax_00 * l.fcoeff;
-            console_free(num(gggpol.fmax_00) + " " + num(l.fcoeff) + " " + num(fp));
+        if (out.polar) {
+            const float fmax = out.polar->fmax_00;
+            const float fp = fmax * l.fcoeff;
+            console_free(num(fmax) + " " + num(l.fcoeff) + " " + num(fp));
             // A polar without a usable best glide ratio leaves the configured one.
             if (fp > 0.0f && std::isfinite(fp)) f = fp;
         }

@@ -1,11 +1,13 @@
-// A batch's load of a flight writes none of the plan and track records, nor those of the files it
-// settles (terrain, map image, airport file, the kind of flight and terrain, the flight's box): the
-// sentinel values of an earlier flight stay in every one of them through the load and the check of a
-// generated track (its task, its wind, its landscape) and of the demo's logger flight, and the load
-// takes the flight's own plan (its task points, its landscape's files, the airspace zones it
-// disables) and its own files (the landscape's airports among its fields), not the records'.
+// A batch's load of a flight writes none of the plan, track and glider records, nor those of the files
+// it settles (terrain, map image, airport file, the kind of flight and terrain, the flight's box, its
+// wind): the sentinel values of an earlier flight stay in every one of them through the load and the
+// check of a generated track (its task, its wind, its landscape, its glider) and of the demo's logger
+// flight, and the load takes the flight's own plan (its task points, its landscape's files, the airspace
+// zones it disables), its own files (the landscape's airports among its fields) and its own glider's
+// polar, not the records'.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -21,6 +23,7 @@
 #include "fixtures/reader_env.hpp"
 #include "fixtures/record_sentinels.hpp"
 #include "shared/shared_state.hpp"
+#include "terrain/working_glide.hpp"
 #include "support/demo_copy.hpp"
 #include "tools/generators/ftr_writer.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -242,6 +245,58 @@ TEST_F(LoadRecords, TheDemoFlightsLeaveTheRecordsAsTheyWere) {
             EXPECT_EQ(r.files.airport, (files_.landscape_dir / "RGDemo.apt").string());
             EXPECT_EQ(demo_airports_in(r.fields), int(rg_demo::airports().size()));
         }
+    }
+}
+
+// Flights of different gliders loaded in turn, the polar table read for each: each is checked with the
+// working glide ratio of its own glider's line (its best glide, computed here from the line, times the
+// safety factor), a glider the table does not list with the settings' ratio; the glider records'
+// sentinels (whose best glide ratio would give another ratio) stay.
+TEST_F(LoadRecords, EachFlightIsCheckedWithItsOwnGlidersPolar) {
+    rguard00.qautowg = true;
+    cmndta001.nauto_upd = 0;  // the table as it is: no refresh asked
+    loca00.fcoeff = 0.8f;
+    loca00.fcalc_igc = 17.0f;
+    struct Line {
+        const char* glider;
+        double a, b, c;  // w = a V^2 + b V + c, V km/h, w m/s
+    };
+    const Line lines[] = {{"LS4", -0.00025, 0.025, -1.3}, {"ASW28", -0.0002, 0.02, -1.2}, {"Ka8", -0.0006, 0.04, -2.0}};
+    std::string table = "# Glider = mass, a, b, c, d, Vb, Vmin, Vzmin\n";
+    for (const Line& l : lines) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s = 350, %.5f, %.3f, %.2f, 0, 180, 65, 80\n", l.glider, l.a, l.b, l.c);
+        table += line;
+    }
+    rg_test::write_file(env_.path("Polars_data.txt"), table);
+    ASSERT_FALSE(polar_table_file().empty());
+    ASSERT_TRUE(fs::equivalent(polar_table_file(), env_.path("Polars_data.txt"))) << polar_table_file();
+
+    const char* const order[] = {"LS4", "ASW28", "Ka8", "Nimbus", "LS4", "Ka8"};
+    unsigned seed = 10;
+    for (const char* glider : order) {
+        SCOPED_TRACE(glider);
+        GeneratedTrack g = generated_track(++seed);
+        g.track.glider_name = glider;
+        const fs::path file = env_.path(std::string("glider_") + std::to_string(seed) + ".ftr");
+        rg_test::write_ftr(file, g.track);
+        const LoadResult r = load_and_check(file);
+        EXPECT_EQ(r.flight.glider.name, glider);
+        const Line* line = nullptr;
+        for (const Line& l : lines)
+            if (std::string(l.glider) == glider) line = &l;
+        if (!line) {
+            EXPECT_FALSE(r.flight.glider.polar);
+            EXPECT_EQ(r.check.glide.fcalc, 17.0f) << "the settings' ratio";
+            continue;
+        }
+        const double v = std::sqrt(line->c / line->a);  // km/h
+        const double best = v / 3.6 / std::fabs((line->a * v + line->b) * v + line->c);
+        ASSERT_TRUE(r.flight.glider.polar);
+        EXPECT_EQ(r.flight.glider.polar->rmass, 350.0f);
+        EXPECT_NEAR(r.flight.glider.polar->fmax_00, best, 1e-3 * best);
+        EXPECT_NEAR(r.flight.glider.polar->vfmax_00 * 3.6, v, 1e-3 * v);
+        EXPECT_NEAR(r.check.glide.fcalc, 0.8 * best, 1e-3 * best);
     }
 }
 

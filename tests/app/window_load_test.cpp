@@ -98,8 +98,15 @@ TEST_F(WindowLoad, LoadFillsTheStoreFramesTheFlightAndPaintsThroughTheHook) {
     w.reach.ShoRch = 1;
     w.store.size_zone_lists(4);
     w.store.AS_Trig[3] = 1;
+    ggg001.glider = "Earlier glider";
+    ggg001.glclass = "Earlier class";
     load(files_.track);
     EXPECT_EQ(w.run.Computed, 1);
+    // The window's glider records are the loaded track's glider, which its load step put there: the
+    // demo track's ASK21, no class (its generation-2 header names the class only as the competition's).
+    EXPECT_EQ(ggg001.glider, "ASK21");
+    EXPECT_EQ(ggg001.glclass, "");
+    EXPECT_EQ(w.store.flight.glider.name, "ASK21");
     EXPECT_EQ(w.run.Initialized, 1);
     EXPECT_EQ(w.run.Computing, 0);
     EXPECT_EQ(w.run.PrmChng, 0);

@@ -36,11 +36,11 @@ class ReadPol : public TaskTestEnv {
 protected:
     void SetUp() override {
         TaskTestEnv::SetUp();
-        init_fconv();
         table = (dir / "Polars_data.txt").string();
         rg_test::write_file(table, kTable);
+        set_previous_glider();
     }
-    // Reference polar members of another glider, to see what a read keeps.
+    // Another glider's polar in the glider records: a read gives its polar as a value and leaves them.
     static void set_previous_glider() {
         gggmas.rmass = 111.0f;
         gggpol.pol_a00 = -0.001f;
@@ -53,7 +53,21 @@ protected:
         gggpol.vfmax_00 = 30.0f;
         gggpol.fmax_00 = 33.0f;
     }
+    void TearDown() override {
+        EXPECT_EQ(gggmas.rmass, 111.0f);
+        EXPECT_EQ(gggpol.pol_a00, -0.001f);
+        EXPECT_EQ(gggpol.pol_b00, 0.01f);
+        EXPECT_EQ(gggpol.pol_c00, -0.5f);
+        EXPECT_EQ(gggpol.pol_d00, -0.002f);
+        EXPECT_EQ(gggpol.pol_v00, 44.0f);
+        EXPECT_EQ(gggpol.vmin_00, 16.0f);
+        EXPECT_EQ(gggpol.vvzm_00, 22.0f);
+        EXPECT_EQ(gggpol.vfmax_00, 30.0f);
+        EXPECT_EQ(gggpol.fmax_00, 33.0f);
+        TaskTestEnv::TearDown();
+    }
     std::string table;
+    PolarRead r;
 };
 
 TEST(InitFconv, SpeedFactors) {
@@ -67,18 +81,19 @@ TEST(InitFconv, SpeedFactors) {
 }
 
 TEST_F(ReadPol, WorkedExampleFirstMatchingLineWins) {
-    EXPECT_EQ(read_pol(table, "Ref"), 1);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 400.0f);
-    EXPECT_NEAR(gggpol.pol_a00, -0.002592f, 1e-8);
-    EXPECT_NEAR(gggpol.pol_b00, 0.072f, 1e-7);
-    EXPECT_FLOAT_EQ(gggpol.pol_c00, -1.2f);
-    EXPECT_NEAR(gggpol.pol_d00, -0.001296f, 1e-8);
-    EXPECT_NEAR(gggpol.pol_v00, 50.0f, 1e-4);
-    EXPECT_NEAR(gggpol.vmin_00, 65.0f / 3.6f, 1e-4);
-    EXPECT_NEAR(gggpol.vvzm_00, 80.0f / 3.6f, 1e-4);
-    EXPECT_NEAR(gggpol.vfmax_00, 21.517, 1e-3);
-    EXPECT_NEAR(gggpol.vfmax_00 * 3.6, 77.46, 0.01);
-    EXPECT_NEAR(gggpol.fmax_00, 25.29, 0.01);
+    r = read_pol(table, "Ref");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FLOAT_EQ(r.polar.rmass, 400.0f);
+    EXPECT_NEAR(r.polar.pol_a00, -0.002592f, 1e-8);
+    EXPECT_NEAR(r.polar.pol_b00, 0.072f, 1e-7);
+    EXPECT_FLOAT_EQ(r.polar.pol_c00, -1.2f);
+    EXPECT_NEAR(r.polar.pol_d00, -0.001296f, 1e-8);
+    EXPECT_NEAR(r.polar.pol_v00, 50.0f, 1e-4);
+    EXPECT_NEAR(r.polar.vmin_00, 65.0f / 3.6f, 1e-4);
+    EXPECT_NEAR(r.polar.vvzm_00, 80.0f / 3.6f, 1e-4);
+    EXPECT_NEAR(r.polar.vfmax_00, 21.517, 1e-3);
+    EXPECT_NEAR(r.polar.vfmax_00 * 3.6, 77.46, 0.01);
+    EXPECT_NEAR(r.polar.fmax_00, 25.29, 0.01);
     EXPECT_EQ(dialog_text(), "");
 }
 
@@ -91,54 +106,83 @@ TEST_F(ReadPol, NameMatching) {
         {"Spaced", 1, 300.0f},   // blanks before "=" are not part of the name
         {"Spaced   ", 1, 300.0f},  // nor after the asked name
         {"Colon", 1, 350.0f},    // ":" separates when there is no "="
-        {"REF", -1, 111.0f},     // case is significant
-        {"#Ref", -1, 111.0f},    // commented lines are skipped
-        {"Nobody", -1, 111.0f},
+        {"REF", -1, 0.0f},     // case is significant
+        {"#Ref", -1, 0.0f},    // commented lines are skipped
+        {"Nobody", -1, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        set_previous_glider();
-        EXPECT_EQ(read_pol(table, c.name), c.result);
-        EXPECT_FLOAT_EQ(gggmas.rmass, c.rmass);
+        r = read_pol(table, c.name);
+        EXPECT_EQ(r.status, c.result);
+        EXPECT_FLOAT_EQ(r.polar.rmass, c.rmass);
     }
     EXPECT_NE(log_text().find("Nobody not found in file:"), std::string::npos);
 }
 
-TEST_F(ReadPol, GliderNotInTheTableKeepsTheEarlierValues) {
-    set_previous_glider();
-    EXPECT_EQ(read_pol(table, "Nobody"), -1);
-    EXPECT_FLOAT_EQ(gggpol.pol_a00, -0.001f);
-    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 22.0f);
-    // The best glide is derived again from what the members hold.
-    EXPECT_NEAR(gggpol.vfmax_00, std::sqrt(500.0), 1e-3);
-    EXPECT_NEAR(gggpol.fmax_00, std::sqrt(500.0) / (2 * 0.5 - 0.01 * std::sqrt(500.0)), 1e-3);
+// A glider the table does not name gets no polar: nothing of the glider read before it, nor of the
+// records' glider.
+TEST_F(ReadPol, GliderNotInTheTableGetsNoPolar) {
+    r = read_pol(table, "Ref");
+    ASSERT_EQ(r.status, 1);
+    r = read_pol(table, "Nobody");
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.polar.rmass, 0.0f);
+    EXPECT_EQ(r.polar.pol_a00, 0.0f);
+    EXPECT_EQ(r.polar.pol_c00, 0.0f);
+    EXPECT_EQ(r.polar.vvzm_00, 0.0f);
+    EXPECT_EQ(r.polar.vfmax_00, 0.0f);
+    EXPECT_EQ(r.polar.fmax_00, 0.0f);
+    EXPECT_EQ(r.polar.pol_v00, 1000.0f);
+}
+
+// Each glider's line gives its own polar, whatever was read before it: the best glide of
+// w = a V^2 + b V + c (V in km/h, w in m/s) is at V = sqrt(c / a), ratio V / 3.6 / |w(V)|.
+TEST_F(ReadPol, EachGliderGetsTheBestGlideOfItsOwnLine) {
+    const struct {
+        const char* glider;
+        double mass, a, b, c;
+    } cases[] = {
+        {"Ref", 400, -0.0002, 0.02, -1.2},
+        {"Seven", 310, -0.00025, 0.025, -1.3},
+        {"Colon", 350, -0.0002, 0.02, -1.2},
+        {"Ref", 400, -0.0002, 0.02, -1.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glider);
+        r = read_pol(table, c.glider);
+        ASSERT_EQ(r.status, 1);
+        const double v = std::sqrt(c.c / c.a);
+        EXPECT_EQ(r.polar.rmass, float(c.mass));
+        EXPECT_NEAR(r.polar.vfmax_00 * 3.6, v, 1e-2);
+        EXPECT_NEAR(r.polar.fmax_00, v / 3.6 / std::fabs((c.a * v + c.b) * v + c.c), 1e-3);
+    }
 }
 
 // Seven values are a whole polar: the eighth, the minimum-sink speed, is not used (0 without it).
 TEST_F(ReadPol, SevenValuesAreRead) {
-    set_previous_glider();
-    EXPECT_EQ(read_pol(table, "Seven"), 1);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 310.0f);
-    EXPECT_NEAR(gggpol.pol_a00, -0.00025f * 3.6f * 3.6f, 1e-8);
-    EXPECT_FLOAT_EQ(gggpol.vmin_00, 66.0f / 3.6f);
-    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 0.0f);
+    r = read_pol(table, "Seven");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FLOAT_EQ(r.polar.rmass, 310.0f);
+    EXPECT_NEAR(r.polar.pol_a00, -0.00025f * 3.6f * 3.6f, 1e-8);
+    EXPECT_FLOAT_EQ(r.polar.vmin_00, 66.0f / 3.6f);
+    EXPECT_FLOAT_EQ(r.polar.vvzm_00, 0.0f);
     // Its best glide: a V^2 = c with a = -0.00025 and c = -1.3 (V in km/h).
     const double v = std::sqrt(1.3 / 0.00025);
-    EXPECT_NEAR(gggpol.vfmax_00 * 3.6, v, 1e-2);
-    EXPECT_NEAR(gggpol.fmax_00, v / 3.6 / (0.00025 * v * v - 0.025 * v + 1.3), 1e-3);  // sink in m/s
+    EXPECT_NEAR(r.polar.vfmax_00 * 3.6, v, 1e-2);
+    EXPECT_NEAR(r.polar.fmax_00, v / 3.6 / (0.00025 * v * v - 0.025 * v + 1.3), 1e-3);  // sink in m/s
     EXPECT_EQ(cmndta001.nbwarn, 0);
 }
 
 TEST_F(ReadPol, ShortLineFailsWithoutKeepingTheEarlierGlidersValues) {
-    set_previous_glider();
-    EXPECT_EQ(read_pol(table, "Six"), 0);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.pol_a00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.vmin_00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.vfmax_00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.fmax_00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.pol_v00, 1000.0f);
+    r = read_pol(table, "Six");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FLOAT_EQ(r.polar.rmass, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.pol_a00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.vmin_00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.vvzm_00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.vfmax_00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.fmax_00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.pol_v00, 1000.0f);
     EXPECT_NE(log_text().find("glider Six: its line has 6 values, 7 or 8 are needed."), std::string::npos);
     EXPECT_EQ(cmndta001.nbwarn, 1);
     EXPECT_EQ(boxes_with("7 or 8 are needed"), 1);
@@ -147,11 +191,11 @@ TEST_F(ReadPol, ShortLineFailsWithoutKeepingTheEarlierGlidersValues) {
 // A refused line leaves nothing behind: neither its own values before the fault nor an earlier
 // glider's.
 TEST_F(ReadPol, UnreadableOrNinthValue) {
-    set_previous_glider();
-    EXPECT_EQ(read_pol(table, "Nine"), 0);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.fmax_00, 0.0f);
+    r = read_pol(table, "Nine");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FLOAT_EQ(r.polar.rmass, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.vvzm_00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.fmax_00, 0.0f);
     std::string log = log_text();
     EXPECT_NE(log.find(table.substr(table.rfind('/') + 1)), std::string::npos);
     EXPECT_NE(log.find("its line has more than 8 values."), std::string::npos) << log;
@@ -162,19 +206,20 @@ TEST_F(ReadPol, UnreadableOrNinthValue) {
               std::string::npos)
         << log;
 
-    set_previous_glider();
-    EXPECT_EQ(read_pol(table, "BadThird"), 0);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.pol_a00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.pol_b00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 0.0f);
+    r = read_pol(table, "BadThird");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FLOAT_EQ(r.polar.rmass, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.pol_a00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.pol_b00, 0.0f);
+    EXPECT_FLOAT_EQ(r.polar.vvzm_00, 0.0f);
     EXPECT_NE(log_text().find("value 3 of its line is not a usable number."), std::string::npos);
     EXPECT_EQ(cmndta001.nbwarn, 2);
 }
 
 TEST_F(ReadPol, BreakSpeedZeroMeansNoExtraTerm) {
-    EXPECT_EQ(read_pol(table, "Spaced"), 1);
-    EXPECT_FLOAT_EQ(gggpol.pol_v00, 1000.0f);
+    r = read_pol(table, "Spaced");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FLOAT_EQ(r.polar.pol_v00, 1000.0f);
 }
 
 TEST_F(ReadPol, BestGlideRatioThatCannotBeUsedIsRefused) {
@@ -191,11 +236,11 @@ TEST_F(ReadPol, BestGlideRatioThatCannotBeUsedIsRefused) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.glider);
-        set_previous_glider();
         const std::size_t before = log_text().size();
-        EXPECT_EQ(read_pol(table, c.glider), 0);
-        EXPECT_FLOAT_EQ(gggpol.fmax_00, 0.0f);
-        EXPECT_FLOAT_EQ(gggpol.vfmax_00, 0.0f);
+        r = read_pol(table, c.glider);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FLOAT_EQ(r.polar.fmax_00, 0.0f);
+        EXPECT_FLOAT_EQ(r.polar.vfmax_00, 0.0f);
         const std::string added = log_text().substr(before);
         EXPECT_NE(added.find(std::string("glider ") + c.glider + ": " + c.message), std::string::npos) << added;
         EXPECT_EQ(cmndta001.nbwarn, ++n);
@@ -204,24 +249,26 @@ TEST_F(ReadPol, BestGlideRatioThatCannotBeUsedIsRefused) {
 
 TEST_F(ReadPol, FrenchMessage) {
     cmndta001.qfr = true;
-    EXPECT_EQ(read_pol(table, "Brick"), 0);
+    r = read_pol(table, "Brick");
+    EXPECT_EQ(r.status, 0);
     EXPECT_NE(log_text().find("Table des polaires Polars_data.txt : planeur Brick : finesse max 0.8"),
               std::string::npos);
 }
 
-TEST_F(ReadPol, TableThatCannotBeOpenedKeepsEverything) {
-    set_previous_glider();
-    EXPECT_EQ(read_pol((dir / "none.txt").string(), "Ref"), 0);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 111.0f);
-    EXPECT_FLOAT_EQ(gggpol.pol_v00, 44.0f);
+TEST_F(ReadPol, TableThatCannotBeOpenedGivesNoPolarAndNoMessage) {
+    r = read_pol((dir / "none.txt").string(), "Ref");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.polar.rmass, 0.0f);
+    EXPECT_EQ(r.polar.fmax_00, 0.0f);
     EXPECT_EQ(log_text(), "");
     EXPECT_EQ(dialog_text(), "");
 }
 
 TEST_F(ReadPol, WindowsLineEndsAndByteOrderMark) {
     rg_test::write_file(dir / "crlf.txt", "\xEF\xBB\xBFRef = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\r\n");
-    EXPECT_EQ(read_pol((dir / "crlf.txt").string(), "Ref"), 1);
-    EXPECT_NEAR(gggpol.fmax_00, 25.29, 0.01);
+    r = read_pol((dir / "crlf.txt").string(), "Ref");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NEAR(r.polar.fmax_00, 25.29, 0.01);
 }
 
 TEST(UpdatePol, WorkingPolarScaledToTheFlyingMass) {

@@ -131,19 +131,26 @@ TEST_F(ReadFpl, SetUpRoutines) {
     EXPECT_EQ(p.f1.tpsecdir(5), 0);
     EXPECT_FLOAT_EQ(p.f1.tpdist(5), 99.0f);
 
-    ggg002.glseat = 3;
+    // The plan's glider is cleared; the glider records are not the plan's and stay.
+    p.g2.glseat = 3;
+    p.g2.qbugwipers = true;
+    p.g1.glider = "ASW28";
+    p.g1.glskin = "Red";
+    p.gm.wmass = 100;
+    p.gm.rmass = 300;
+    ggg001.glider = "LS8";
+    gggmas.wmass = 50;
     gggpol.fmax_00 = 44;
-    gggpol.pol_a00 = 1;
-    gggpol.vmin = 20;
-    ggg001.glider = "ASW28";
-    gggmas.wmass = 100;
-    init_glider();
-    EXPECT_EQ(ggg002.glseat, 1);
+    init_glider(p);
+    EXPECT_EQ(p.g2.glseat, 1);
+    EXPECT_FALSE(p.g2.qbugwipers);
+    EXPECT_EQ(p.g1.glider, "");
+    EXPECT_EQ(p.g1.glskin, "");
+    EXPECT_FLOAT_EQ(p.gm.wmass, 0.0f);
+    EXPECT_FLOAT_EQ(p.gm.rmass, 0.0f);
+    EXPECT_EQ(ggg001.glider, "LS8");
+    EXPECT_FLOAT_EQ(gggmas.wmass, 50.0f);
     EXPECT_FLOAT_EQ(gggpol.fmax_00, 44.0f);
-    EXPECT_FLOAT_EQ(gggpol.pol_a00, 0.0f);
-    EXPECT_FLOAT_EQ(gggpol.vmin, 20.0f);  // the take-off threshold keeps its start-up value
-    EXPECT_EQ(ggg001.glider, "");
-    EXPECT_FLOAT_EQ(gggmas.wmass, 0.0f);
 }
 
 // ---- The reader -----------------------------------------------------------------------------------------

@@ -546,8 +546,8 @@ TEST_F(FplRoundTrip, EveryMemberTheFormCarries) {
     FlightPlan set_up;
     init_read_fpl(set_up);
     init_wp(set_up);
+    init_glider(set_up);
     put_plan_in_records(set_up);
-    init_glider();
     // Values as a plan read leaves them: whole numbers where the reader rounds, kelvin from Celsius.
     rd_fpl_0.fpl_vers = 3;
     rd_fpl_0.nb_wp = 4;

@@ -47,7 +47,15 @@ std::optional<Shortfall> count_refresh() {
     return std::nullopt;
 }
 int32_t polar_answer = 0;
-int32_t fake_read_pol(std::string_view, std::string_view) { return polar_answer; }
+float polar_fmax = 0.0f;   // the best glide ratio of the polar the stand-in gives
+std::string polar_asked;  // the glider it was last asked for
+PolarRead fake_read_pol(std::string_view, std::string_view glider) {
+    polar_asked = glider;
+    PolarRead r;
+    r.status = polar_answer;
+    if (polar_answer == 1) r.polar.fmax_00 = polar_fmax;
+    return r;
+}
 
 class GeograTest : public ::testing::Test {
 protected:
@@ -58,6 +66,8 @@ protected:
         lz_calls = 0;
         refresh_calls = 0;
         polar_answer = 0;
+        polar_fmax = 0.0f;
+        polar_asked.clear();
     }
     void TearDown() override {
         altitude.zp.deallocate();
@@ -395,12 +405,15 @@ TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
 TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
     polar_run_on_small_trn();
     loca00.fcoeff = 0.8f;
-    gggpol.fmax_00 = 38.0f;
+    polar_fmax = 38.0f;
     rg_test::write_file(dir / "Polars_data.txt", "table\n");
 
     polar_answer = 1;  // glider found
+    rg_test::flight().plan.g1.glider = "ASW28  ";  // the flight's own glider is asked for
+    ggg001.glider = "LS8";
     GlideParams glide;
     ASSERT_EQ(geogra(glide, rg_test::flight(), with_), 1);
+    EXPECT_EQ(polar_asked, "ASW28");
     EXPECT_EQ(refresh_calls, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
     EXPECT_FLOAT_EQ(glide.fcalc, 30.4f);
@@ -433,7 +446,7 @@ TEST_F(GeograTest, TerrainRunsDoNotLookForThePolarTable) {
     polar_run_on_small_trn();
     loca00.fcalc_igc = 18.0f;
     loca00.fcoeff = 0.5f;
-    gggpol.fmax_00 = 38.0f;
+    polar_fmax = 38.0f;
     polar_answer = 1;
     rg_test::write_file(dir / "Polars_data.txt", "table\n");
     struct Run {
@@ -470,9 +483,9 @@ TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenH
     fs::create_directories(dir / "prog");
     cmndta000.app_path = path("prog") + "/";  // a portable copy: the settings folder is the program folder
     std::vector<std::string> read;
-    with_.polar_read = [&read](std::string_view table, std::string_view) -> int32_t {
+    with_.polar_read = [&read](std::string_view table, std::string_view) {
         read.emplace_back(table);
-        return -1;
+        return PolarRead{-1, {}};
     };
     rg_test::write_file(dir / "Polars_data.txt", "here\n");
     ASSERT_EQ(geogra_flight(rg_test::flight(), with_).result, 1);
@@ -522,7 +535,7 @@ TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
 TEST_F(GeograTest, CommandLineGlideRatioWinsOverThePolarAndTheSettings) {
     polar_run_on_small_trn();
     loca00.fcoeff = 0.8f;
-    gggpol.fmax_00 = 38.0f;
+    polar_fmax = 38.0f;
     rg_test::write_file(dir / "Polars_data.txt", "table\n");
     polar_answer = 1;
     rguard00.qset_f = true;
@@ -552,10 +565,19 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
     // w = -0.0002 V^2 + 0.02 V - 1.2 (V km/h): best glide 25.3 at 77.5 km/h.
     rg_test::write_file(dir / "Polars_data.txt", "Ref = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\n"
                                                   "Short = 400, -0.0002, 0.02\n");
-    ggg001.glider = "Ref";
-    TerrainLoad load = geogra_flight(rg_test::flight(), with_);
+    // The glider is the flight's own: the records' glider and polar are not asked, nor written.
+    ggg001.glider = "Short";
+    gggpol.fmax_00 = 44.0f;
+    LoadedFlight flight = rg_test::flight();
+    flight.plan.g1.glider = "Ref";
+    TerrainLoad load = geogra_flight(flight, with_);
     ASSERT_EQ(load.result, 1);
     EXPECT_NEAR(loca00.fcalc, 25.3f * 0.5f, 0.1f);
+    ASSERT_TRUE(load.polar);
+    EXPECT_NEAR(load.polar->fmax_00, 25.3f, 0.1f);
+    EXPECT_EQ(load.polar->rmass, 400.0f);
+    EXPECT_EQ(ggg001.glider, "Short");
+    EXPECT_EQ(gggpol.fmax_00, 44.0f);
     EXPECT_TRUE(load.polar_shortfalls.empty());
     // A line the table cannot serve, a glider it does not list: the configured ratio, each a shortfall
     // of the table naming the glider and the ratio used.
@@ -563,9 +585,10 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
     for (const auto& [glider, what] :
          {std::pair{"Short", "no usable polar for glider \"Short\""}, {"Nope", "glider \"Nope\" not in the table"}}) {
         SCOPED_TRACE(glider);
-        ggg001.glider = glider;
-        load = geogra_flight(rg_test::flight(), with_);
+        flight.plan.g1.glider = glider;
+        load = geogra_flight(flight, with_);
         ASSERT_EQ(load.result, 1);
+        EXPECT_FALSE(load.polar);
         EXPECT_EQ(loca00.fcalc, 20.0f);
         ASSERT_EQ(load.polar_shortfalls.size(), 1u);
         EXPECT_EQ(load.polar_shortfalls[0].file, table);

@@ -90,7 +90,6 @@ bool load_igc(const std::string& file, IgcReadResult& word) {
     }
     f.task.clear();  // the declared task is not checked here
     f.glider.vfmax = loca00.vfmax;
-    f.glider.vmin = gggpol.vmin;
     return true;
 }
 

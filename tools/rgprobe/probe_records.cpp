@@ -70,10 +70,10 @@ void plan_summary(const FlightPlan& plan) {
     out("disabled_airspaces", disabled);
     out("last_dis_as", plan.f0.last_dis_as);
     out("pressure", plan.f4.pressure);
-    out("glider", ggg001.glider);
-    out("glclass", ggg001.glclass);
-    out("wmass", gggmas.wmass);
-    out("fmass", gggmas.fmass);
+    out("glider", plan.g1.glider);
+    out("glclass", plan.g1.glclass);
+    out("wmass", plan.gm.wmass);
+    out("fmass", plan.gm.fmass);
     out("taskdate", plan.f6.taskdate);
     out("jdate", plan.f4.jdate);
     out("starttime", plan.f6.starttime);

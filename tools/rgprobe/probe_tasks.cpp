@@ -92,13 +92,12 @@ RG_PROBE("apt", "apt FILE", p_apt);
 // polar TABLE GLIDER: the result, the best glide ratio and its speed in km/h.
 int p_polar(const ProbeArgs& a) {
     if (a.size() != 2) return probe_usage("polar TABLE GLIDER   (result, best glide ratio, its speed km/h)");
-    int32_t r = 0;
+    PolarRead r;
     {
         TraceToStderr quiet;
-        init_fconv();
         r = read_pol(a[0], a[1]);
     }
-    std::printf("%d\n%s\n%s\n", r, real(gggpol.fmax_00).c_str(), real(gggpol.vfmax_00 * 3.6f).c_str());
+    std::printf("%d\n%s\n%s\n", r.status, real(r.polar.fmax_00).c_str(), real(r.polar.vfmax_00 * 3.6f).c_str());
     return 0;
 }
 RG_PROBE("polar", "polar TABLE GLIDER", p_polar);
