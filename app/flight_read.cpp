@@ -89,6 +89,14 @@ void task_points(bool condor_plan, const Projection& frame, LoadedFlight& flight
     }
 }
 
+// The files of the flight's landscape become the load's; whether all three are there.
+bool take_landscape_files(const LandscapeFiles& found, LoadFiles& files) {
+    files.terrain = found.trn;
+    files.map = found.map;
+    files.airport = found.apt;
+    return found.there;
+}
+
 }  // namespace
 
 namespace load_road {
@@ -96,7 +104,7 @@ namespace load_road {
 // Reads the track flight.file into the flight. On with its terrain file (the landscape's), or stopped
 // when the load ends here. A third-generation landscape's own airspace file stands in for the settings'
 // for this flight (kept in `landscape_airspace`).
-StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
+StepOutcome read_track(LoadedFlight& flight, LoadFiles& files, TerrainHeaderKept& kept_header,
                        std::optional<LandscapeAirspace>& landscape_airspace) {
     const std::string& infile = flight.file;
     OpenFtrTrack ftr;  // the track open while it is read
@@ -116,11 +124,12 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
         close_ftr_track(ftr);
         return stopped_by(why);
     }
-    set_landscapes_folder(gen);
-    if (gen == 3) third_generation_airspace(flight.plan, landscape_airspace);
+    files.landscapes = landscapes_folder(gen, files.landscapes);
+    if (gen == 3) third_generation_airspace(flight.plan, files.landscapes, landscape_airspace);
     // The landscape's files are missing: the cause of the load's end when its terrain is missing.
+    const bool landscape_there = take_landscape_files(check_lnd(flight.plan.f2.landscape, files.landscapes), files);
     const std::string landscape_missing =
-        check_lnd(flight.plan.f2.landscape) ? std::string() : landscape_not_installed(flight.plan, s_error);
+        landscape_there ? std::string() : landscape_not_installed(flight.plan, s_error);
     const SettingsWind wind = plan_wind(flight.plan);
 
     flight.found.qgps_alt = true;
@@ -140,9 +149,9 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     if (nrec < 1) return stopped_by(no_fix(infile));
     flight.track.s.start_rec = pp5(1, 1) / 3600.0f;
 
-    const std::string trnf1 = landscape_file(flight.plan, ".trn");
-    trn00c.trnfile = trnf1;
-    rguard00.qdem = false;
+    const std::string trnf1 = landscape_file(flight.plan, ".trn", files.landscapes);
+    files.terrain = trnf1;
+    files.dem = false;
     if (!file_exists(trnf1)) {
         const std::string n = slash_safe(trnf1);
         const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
@@ -151,10 +160,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
     if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty())
         return stopped_by(damaged);
     const std::optional<UtmFrame> frame = terrain_frame(trnf1);
-    if (frame) {
-        trn001.xmax = float(frame->xmax);
-        trn001.ymax = float(frame->ymax);
-    } else {
+    if (!frame) {
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
     }
@@ -201,10 +207,11 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
 // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and longitude
 // (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in degrees;
 // everything after this reads x and y. What was read ahead is let go once taken or passed over, but the
-// window the terrain load may take.
-static void project_fixes(LoadedFlight& flight, const Projection& frame, LoadMemory& kept, FlightReadAhead* ahead) {
+// window the terrain load may take. The flight's box, in degrees.
+static FlightBox project_fixes(LoadedFlight& flight, const Projection& frame, LoadMemory& kept,
+                               FlightReadAhead* ahead) {
     auto& pp = flight.ppsec;
-    flight_box(flight);
+    const FlightBox box = flight_box(flight);
     kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
     // Projected ahead of the turn in this frame, these very fixes: taken.
     const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
@@ -222,13 +229,14 @@ static void project_fixes(LoadedFlight& flight, const Projection& frame, LoadMem
         *ahead = FlightReadAhead{};
         ahead->overlap = std::move(window);
     }
+    return box;
 }
 
 // Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
 // projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
 // most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
 // read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
-StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
+StepOutcome read_igc_flight(LoadedFlight& flight, LoadFiles& files, LoadMemory& kept, const SettingsWind& settings_wind,
                             LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
     std::optional<IgcReadResult> read_before;
@@ -245,8 +253,8 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     flight.track = FtrTrackValues{};
     flight.wp = read.declared;
     if (flight.ntot < 1) return stopped_by(no_fix(infile));
-    rguard00.qigc_condor = flight.found.qcndr;
-    if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
+    files.condor_igc = flight.found.qcndr;
+    if (files.condor_igc) files.landscapes = landscapes_folder(inst00.condor_version, files.landscapes);
 
     if (flight.found.qcndrtrk) {
         if (!rguard02.qbatch || trimmed(kept.fplfile).empty()) {
@@ -272,7 +280,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         o.qfr = qfr();
         o.condor3_folder = inst00.instpath3;
         flight.plan = read_fpl(unit, o, std::move(flight.plan)).plan;
-        rguard00.qigc_condor = true;
+        files.condor_igc = true;
     }
     const bool own_plan = !landscape_name(flight.plan).empty() || !trimmed(flight.plan.g1.glnam()).empty();
     TerrainInstead instead;  // the terrain of the settings could not serve: the one used instead
@@ -282,54 +290,54 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         if (flight.found.qcndr && !generation_installed(inst00.condor_version)) {
             // The landscapes of another generation are no match for this flight.
             landscape_not_installed(flight.plan, s_warning);
-            rguard00.qigc_condor = false;
-            trn00c.trnfile.clear();
-            rguard01.mapfile.clear();
-        } else if (check_lnd(flight.plan.f2.landscape)) {
-            rguard00.qigc_condor = true;
+            files.condor_igc = false;
+            files.terrain.clear();
+            files.map.clear();
+        } else if (take_landscape_files(check_lnd(flight.plan.f2.landscape, files.landscapes), files)) {
+            files.condor_igc = true;
         } else {
             landscape_not_installed(flight.plan, s_warning);
-            rguard00.qigc_condor = false;
+            files.condor_igc = false;
         }
     } else {
-        rguard00.qigc_condor = false;
-        trn00c.trnfile = rguard01.trnf_00;
-        rguard01.mapfile = rguard01.mapf_00;
+        files.condor_igc = false;
+        files.terrain = rguard01.trnf_00;
+        files.map = rguard01.mapf_00;
     }
 
-    if (rguard00.qigc_condor) {
+    if (files.condor_igc) {
         if (inst00.condor_version == 3) {
-            set_landscapes_folder(3);
-            third_generation_airspace(flight.plan, kept.landscape_airspace);
+            files.landscapes = landscapes_folder(3, files.landscapes);
+            third_generation_airspace(flight.plan, files.landscapes, kept.landscape_airspace);
         }
-        trn00c.trnfile = landscape_file(flight.plan, ".trn");
-        rguard01.mapfile = landscape_file(flight.plan, ".bmp");
-        rguard00.qdem = is_grid_name(trn00c.trnfile);
+        files.terrain = landscape_file(flight.plan, ".trn", files.landscapes);
+        files.map = landscape_file(flight.plan, ".bmp", files.landscapes);
+        files.dem = is_grid_name(files.terrain);
     } else {
-        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        StepOutcome t = foreign_terrain(flight, kept.terrain_header);
+        files.dem = is_grid_name(trimmed(files.terrain));
+        StepOutcome t = foreign_terrain(flight, files, kept.terrain_header);
         if (!t.ok) return t;
         instead = std::move(t.instead);
     }
 
     for (;;) {
-        const std::string trn = trimmed(trn00c.trnfile);
+        const std::string trn = trimmed(files.terrain);
         if (trn.empty())
             return stopped_by(message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné"));
         if (!file_exists(trn)) {
             const std::string told = message(s_error, slash_safe(trn) + "/Terrain file cannot be found",
                                              slash_safe(trn) + "/Fichier de terrain introuvable");
-            if (!rguard00.qigc_condor) return stopped_by(told);
-            rguard00.qigc_condor = false;
-            trn00c.trnfile.clear();
-            StepOutcome t = foreign_terrain(flight, kept.terrain_header);
+            if (!files.condor_igc) return stopped_by(told);
+            files.condor_igc = false;
+            files.terrain.clear();
+            StepOutcome t = foreign_terrain(flight, files, kept.terrain_header);
             if (!t.ok) return t;
             instead = std::move(t.instead);
             continue;
         }
         break;
     }
-    const std::string trnf1 = trimmed(trn00c.trnfile);
+    const std::string trnf1 = trimmed(files.terrain);
     if (const std::string damaged = tell_damaged_terrain(trnf1, kept.terrain_header); !damaged.empty())
         return stopped_by(damaged);
     const std::optional<UtmFrame> terrain = terrain_frame(trnf1);
@@ -339,15 +347,14 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     // The frame the fixes and the task points are projected in (none: they are not).
     const Projection frame = terrain ? terrain->projection : Projection{};
 
-    task_points(rguard00.qigc_condor || flight.found.qcndrtrk, frame, flight);
+    task_points(files.condor_igc || flight.found.qcndrtrk, frame, flight);
     flight.track.s.nwp = flight.plan.f0.nb_wp;
 
-    project_fixes(flight, frame, kept, ahead);
+    const FlightBox box = project_fixes(flight, frame, kept, ahead);
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     SettingsWind wind = settings_wind;
     if (own_plan) wind = plan_wind(flight.plan);
-    else take_settings_wind(settings_wind);
     take_plan_and_glider(flight);
     StepOutcome on;
     on.ok = true;
@@ -355,6 +362,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     on.instead = std::move(instead);
     on.wind = wind;
     on.frame = terrain;
+    on.box = box;
     return on;
 }
 

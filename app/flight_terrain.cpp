@@ -32,10 +32,8 @@
 namespace load_road {
 
 // The flight's latitude/longitude box from rows 1 and 2 of fixes 1..ntot.
-void flight_box(const LoadedFlight& flight) {
-    mapmap02_t& m = mapmap02;
-    m.max_lat = m.max_lon = -1000.0f;
-    m.min_lat = m.min_lon = 1000.0f;
+FlightBox flight_box(const LoadedFlight& flight) {
+    FlightBox m;
     const auto& pp = flight.ppsec;
     for (int32_t k = 1; k <= flight.ntot; ++k) {
         m.min_lat = std::min(m.min_lat, pp(1, k));
@@ -43,10 +41,11 @@ void flight_box(const LoadedFlight& flight) {
         m.min_lon = std::min(m.min_lon, pp(2, k));
         m.max_lon = std::max(m.max_lon, pp(2, k));
     }
+    return m;
 }
 
-bool covers(float latmin, float latmax, float lonmin, float lonmax) {
-    const mapmap02_t& m = mapmap02;
+// Whether a terrain's box covers the flight's box `m` with the margin a terrain needs.
+bool covers(const FlightBox& m, float latmin, float latmax, float lonmin, float lonmax) {
     return terrain_need(m.min_lat, m.max_lat, m.min_lon, m.max_lon).covered_by(latmin, latmax, lonmin, lonmax);
 }
 
@@ -124,8 +123,8 @@ std::string bmp_of_trn(const std::string& trn) {
 }
 
 // After a download: the downloaded grid is the flight's terrain.
-void take_download() {
-    trn00c.trnfile = rguard01.trnf_00;
+void take_download(LoadFiles& files) {
+    files.terrain = rguard01.trnf_00;
     rguard00.qgot_srtm = true;
     if (rguard02.qgentrn) {
         // The terrain generated from the download gets its map image, made by the window with the
@@ -134,7 +133,7 @@ void take_download() {
         set_genmap();
         rguard01.new_mapfile = bmp_of_trn(rguard01.new_trnfile);
     }
-    rguard00.qdem = false;
+    files.dem = false;
 }
 
 StepOutcome stopped_by(std::string why, bool unanswered) {
@@ -154,9 +153,15 @@ std::string no_terrain(const std::string& why, const std::string& said) {
 // The map-area editor, then the download of the chosen area. The download runs only when the editor
 // answered a change (a positive result other than 32). On when a grid was downloaded; else stopped
 // with why no terrain came.
-StepOutcome choose_area_and_download() {
+StepOutcome choose_area_and_download(const FlightBox& box, LoadFiles& files) {
     if (!rguard02.qbatch) prg_bar(-5);
     MapAreaRun editor;
+    // The editor is handed the flight's box through the map records (the question's road alone: it
+    // runs on the run's own thread).
+    mapmap02.min_lat = box.min_lat;
+    mapmap02.max_lat = box.max_lat;
+    mapmap02.min_lon = box.min_lon;
+    mapmap02.max_lon = box.max_lon;
     std::string said;  // the editor's own word, when it said why
     {
         const MessageJournal heard;
@@ -184,35 +189,34 @@ StepOutcome choose_area_and_download() {
         if (dwnld_srtm(mapmap01.kkk32, m.min_lat_map, m.max_lat_map, m.min_lon_map, m.max_lon_map, rguard01.trnf_00) != 1)
             return stopped_by(no_terrain(qfr() ? "le téléchargement a échoué" : "the download failed", download.last()));
     }
-    take_download();
+    take_download(files);
     StepOutcome on;
     on.ok = true;
     return on;
 }
 
-// The area the flight's fixes span (mapmap02, flight_box), and the area a terrain must cover, so that
-// the pilot knows which terrain to put.
-std::string flight_area_text() {
-    const mapmap02_t& m = mapmap02;
+// The area the flight's fixes span (`m`, flight_box), and the area a terrain must cover, so that the
+// pilot knows which terrain to put.
+std::string flight_area_text(const FlightBox& m) {
     return terrain_need_text(terrain_need(m.min_lat, m.max_lat, m.min_lon, m.max_lon), qfr());
 }
 
 // No terrain covers the flight: the download question, or, when this installation has no download,
 // where to put a terrain instead. On when a grid was downloaded.
-StepOutcome download_road_1() {
+StepOutcome download_road_1(const FlightBox& box, LoadFiles& files) {
     if (!terrain_download_configured()) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
         error_message_rgd(s_warning,
                           (qfr() ? "Aucun fichier de terrain trouvé pour ce vol/" : "No terrain file found for this flight/") +
-                              terrain_instead_text() + "/" + flight_area_text());
+                              terrain_instead_text() + "/" + flight_area_text(box));
         return stopped_by(no_terrain(qfr() ? "le téléchargement de terrain n'est pas configuré sur cet ordinateur"
                                            : "terrain download is not configured on this computer",
-                                     flight_area_text()));
+                                     flight_area_text(box)));
     }
     const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?\n" +
-                                         flight_area_text()
+                                         flight_area_text(box)
                                    : "No terrain file found for this flight\nDo you want to download topographic data for this task ?\n" +
-                                         flight_area_text();
+                                         flight_area_text(box);
     const DialogAnswer answer = message_box_answer("Rangeguard", text, "yesnocancel", "question", 1);
     if (answer.button != 1) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
@@ -220,16 +224,16 @@ StepOutcome download_road_1() {
                           answer.unanswered);
     }
     rguard01.new_trnfile = terrain_download_folder() + "NEW_TERRAIN_FILE.trn";
-    return choose_area_and_download();
+    return choose_area_and_download(box, files);
 }
 
 // The terrain of a foreign IGC from the flight's box on: the current terrain (unless blank), else the
 // first catalogue terrain that covers the flight, else download road 1. On when a terrain is set; when
 // the terrain the settings name is missing or cannot be read, the outcome says which one is used
 // instead, or adds it to why no terrain serves.
-StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept) {
-    flight_box(flight);
-    const std::string cur = trimmed(trn00c.trnfile);
+StepOutcome foreign_terrain(const LoadedFlight& flight, LoadFiles& files, TerrainHeaderKept& kept) {
+    const FlightBox flight_area = flight_box(flight);
+    const std::string cur = trimmed(files.terrain);
     const bool named_by_settings = !cur.empty() && cur == trimmed(rguard01.trnf_00);
     // A current terrain that is missing, damaged or no file to read is named with its reason, then
     // passed over (before any question).
@@ -247,27 +251,27 @@ StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept)
             box_status = box.status;
             la1 = box.lat_min, la2 = box.lat_max, lo1 = box.lon_min, lo2 = box.lon_max;
         }
-        if (box_status == 0 && covers(la1, la2, lo1, lo2)) return on;
+        if (box_status == 0 && covers(flight_area, la1, la2, lo1, lo2)) return on;
         const auto& list = rangeguard_mod.trn_list;
         const auto& box = rangeguard_mod.trn_coord;
         for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
             if (!case_blind_compare(trimmed(list(k)), cur)) continue;
-            if (covers(box(2, k), box(4, k), box(1, k), box(3, k))) return on;
+            if (covers(flight_area, box(2, k), box(4, k), box(1, k), box(3, k))) return on;
             break;
         }
     }
     for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
         const auto& box = rangeguard_mod.trn_coord;
-        if (!covers(box(2, k), box(4, k), box(1, k), box(3, k))) continue;
+        if (!covers(flight_area, box(2, k), box(4, k), box(1, k), box(3, k))) continue;
         const std::string name = trimmed(rangeguard_mod.trn_list(k));
-        trn00c.trnfile = name;
-        rguard00.qdem = is_grid_name(name);
-        rguard00.qasc = has_asc_ext(name);
-        if (rguard00.qdem) {
-            rguard00.nrelsha = 1;
-            rguard01.mapfile.clear();
+        files.terrain = name;
+        files.dem = is_grid_name(name);
+        files.asc = has_asc_ext(name);
+        if (files.dem) {
+            files.relief_shading = 1;
+            files.map.clear();
         } else {
-            rguard01.mapfile = bmp_of_trn(name);
+            files.map = bmp_of_trn(name);
         }
         std::string msg = (qfr() ? "Terrain : nouveau fichier sélectionné : /" : "Terrain : new file selected:/") +
                           slash_safe(name);
@@ -280,7 +284,7 @@ StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept)
                                       : "the settings' terrain not used: " + file.why}};
         return on;
     }
-    StepOutcome r = download_road_1();
+    StepOutcome r = download_road_1(flight_area, files);
     if (!r.ok && passed_over) {
         // Why no terrain serves the flight, then what is wrong with the one the settings name.
         r.why += (qfr() ? " ; le terrain des réglages " + cur + " ne sert pas : " + file.why

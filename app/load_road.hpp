@@ -24,26 +24,30 @@ bool file_exists(const std::string& name);
 std::string landscape_name(const FlightPlan& plan);
 // True unless the flight's simulator generation (2 or 3) has no install folder on this computer.
 bool generation_installed(int32_t generation);
-// The landscapes folder of the simulator's generation.
-void set_landscapes_folder(int32_t generation);
-// A file of the landscape L the plan names: lnd_path/L/L + ext ("" when L is not a safe file name).
-std::string landscape_file(const FlightPlan& plan, const std::string& ext);
+// The landscapes folder of the simulator's generation (`current` when it is not installed).
+std::string landscapes_folder(int32_t generation, const std::string& current);
+// A file of the landscape L the plan names: landscapes/L/L + ext ("" when L is not a safe file name).
+std::string landscape_file(const FlightPlan& plan, const std::string& ext, const std::string& landscapes);
 // The airspace file of the landscape a third-generation flight's plan names stands in for the
 // settings' (kept in `held`).
-void third_generation_airspace(const FlightPlan& plan, std::optional<LandscapeAirspace>& held);
+void third_generation_airspace(const FlightPlan& plan, const std::string& landscapes,
+                               std::optional<LandscapeAirspace>& held);
 // The files of the landscape the plan names are missing (and why): told, and given back on one line.
 std::string landscape_not_installed(const FlightPlan& plan, int32_t level);
 std::string memory_problem(const char* what);
 std::string no_fix(const std::string& name);
 bool is_grid_name(std::string_view n);
-// The wind of the flight plan, put in force (the map window shows it), and given back.
+// The wind of the flight plan (told on the console trace; nothing put in force).
 SettingsWind plan_wind(const FlightPlan& plan);
-// The wind of the settings in force when the flight loads.
-void take_settings_wind(const SettingsWind& w);
 // The flight's task points from its plan, and its glider.
 void take_plan_and_glider(LoadedFlight& flight);
-// The flight's latitude/longitude box (mapmap02) from rows 1 and 2 of fixes 1..ntot.
-void flight_box(const LoadedFlight& flight);
+// The latitude/longitude box of a flight's fixes (nothing in it: the minima at 1000, the maxima at
+// -1000).
+struct FlightBox {
+    float min_lat = 1000.0f, max_lat = -1000.0f, min_lon = 1000.0f, max_lon = -1000.0f;
+};
+// The flight's box from rows 1 and 2 of fixes 1..ntot, in degrees.
+FlightBox flight_box(const LoadedFlight& flight);
 
 // How a step of the load went: on (ok), or stopped with its cause.
 struct StepOutcome {
@@ -66,6 +70,9 @@ struct StepOutcome {
     // On, for the reading of the flight: the frame of its terrain file, which its fixes and task points
     // are in (none: the terrain's header gave none, told).
     std::optional<UtmFrame> frame;
+    // On, for the reading of an IGC file: the box of its fixes, taken in degrees before they were
+    // projected (that of a download).
+    FlightBox box;
 };
 
 
@@ -75,18 +82,21 @@ std::string no_terrain(const std::string& why, const std::string& said = {});
 // A damaged terrain file is named, with the reason, before anything else is asked: the text told ("":
 // the file serves).
 std::string tell_damaged_terrain(const std::string& name, TerrainHeaderKept& kept);
-// The map-area editor, then the download of the chosen area: on when a grid was downloaded.
-StepOutcome choose_area_and_download();
-// The terrain of a foreign IGC: the current terrain when it covers the flight, else the first catalogue
-// terrain that covers it, else a download.
-StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept);
+// The map-area editor on the flight's box `box`, then the download of the chosen area: on when a grid
+// was downloaded.
+StepOutcome choose_area_and_download(const FlightBox& box, LoadFiles& files);
+// The terrain of a foreign IGC: the current terrain (files.terrain) when it covers the flight, else the
+// first catalogue terrain that covers it, else a download; `files` take the one chosen.
+StepOutcome foreign_terrain(const LoadedFlight& flight, LoadFiles& files, TerrainHeaderKept& kept);
 
-// Reads the track flight.file into the flight; on with its terrain file, or stopped.
-StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
+// Reads the track flight.file into the flight; on with its terrain file, or stopped. `files`: the
+// load's files, which take the flight's terrain.
+StepOutcome read_track(LoadedFlight& flight, LoadFiles& files, TerrainHeaderKept& kept_header,
                        std::optional<LandscapeAirspace>& landscape_airspace);
 // Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
-// projection; on with its terrain file, or stopped; the reader's warnings in `warnings`.
-StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
+// projection; on with its terrain file, or stopped; the reader's warnings in `warnings`. `files`: the
+// load's files, which take the flight's terrain, map image and whether it is read with its landscape.
+StepOutcome read_igc_flight(LoadedFlight& flight, LoadFiles& files, LoadMemory& kept, const SettingsWind& settings_wind,
                             LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings);
 
 }  // namespace load_road

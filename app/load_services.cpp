@@ -84,12 +84,18 @@ bool flight_check_available() { return true; }
 
 void flight_baselines(const LoadedFlight& flight, const Landscape& land) { baselines(flight, land.grid()); }
 
-TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept) {
+TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept,
+                                  const std::optional<FlightFieldFiles>& flight) {
     TerrainNeighbours with;
     // The class flags of the table in force (the settings', and the window's choices) decide the
     // selection.
-    with.fields = [in_force, files_kept](const Landscape& land, const GlideParams& glide) {
-        return get_lz(land, in_force, false, glide, files_kept);
+    std::optional<std::string> airport;
+    if (flight) {
+        airport = flight->airport;
+        with.polar_applies = flight->polar_applies;
+    }
+    with.fields = [in_force, files_kept, airport](const Landscape& land, const GlideParams& glide) {
+        return get_lz(land, in_force, false, glide, files_kept, airport);
     };
     with.polar_refresh = []() -> std::optional<Shortfall> {
         const WebCopyResult r =

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "airspace/airspace.hpp"
@@ -51,9 +53,17 @@ bool flight_check_available();
 void flight_baselines(const LoadedFlight& flight, const Landscape& land);
 // What the terrain loader asks of its neighbours in this program: the landing-zone gathering, which
 // keeps the class flags and choices of the table `in_force` and takes the field files' readings the
-// run keeps in `files_kept` (none: read afresh), and the polar table's refresh and reading.
+// run keeps in `files_kept` (none: read afresh), and the polar table's refresh and reading. A flight's
+// load hands the flight's own files (`flight`): the landscape's airport file the gathering reads, and
+// whether the glider's polar may give the working glide ratio; none: the records say (the map window's
+// flight, checked again).
 class FieldFilesKept;
-TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept = nullptr);
+struct FlightFieldFiles {
+    std::string airport;  // the landscape's airport file ("": none, a foreign IGC)
+    bool polar_applies = true;
+};
+TerrainNeighbours load_neighbours(const Fields& in_force, FieldFilesKept* files_kept = nullptr,
+                                  const std::optional<FlightFieldFiles>& flight = std::nullopt);
 // Reads the airspace file of the settings for the check of a batch run (the map window reads it for
 // itself in an interactive run): its text from `keep`, the run's, which reads an unchanged file once
 // (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what

@@ -67,30 +67,31 @@ bool generation_installed(int32_t generation) {
     return true;
 }
 
-// The landscapes folder of the simulator's generation: install folder + "/Landscapes" (left as it was
-// when that generation is not installed).
-void set_landscapes_folder(int32_t generation) {
+// The landscapes folder of the simulator's generation: install folder + "/Landscapes" (`current` when
+// that generation is not installed).
+std::string landscapes_folder(int32_t generation, const std::string& current) {
     const std::string& inst = generation == 2 ? inst00.instpath2 : inst00.instpath3;
-    if (generation != 2 && generation != 3) return;
-    if (!generation_installed(generation)) return;
+    if (generation != 2 && generation != 3) return current;
+    if (!generation_installed(generation)) return current;
     const std::string folder(without_trailing_separators(trimmed(inst)));
-    rguard01.lnd_path = linux_path(join_path(folder, "Landscapes"));
+    return linux_path(join_path(folder, "Landscapes"));
 }
 
-// A file of the flight's landscape: lnd_path/L/L + ext; blank when the landscape name is not one safe
+// A file of the flight's landscape: landscapes/L/L + ext; blank when the landscape name is not one safe
 // file name (it would lead outside the landscapes folder).
-std::string landscape_file(const FlightPlan& plan, const std::string& ext) {
+std::string landscape_file(const FlightPlan& plan, const std::string& ext, const std::string& landscapes) {
     const std::string l = landscape_name(plan);
     if (!safe_file_name(l)) return {};
-    const std::string folder(without_trailing_separators(trimmed(rguard01.lnd_path)));
+    const std::string folder(without_trailing_separators(trimmed(landscapes)));
     return find_path_nocase(join_path(folder, {l, l + ext}));
 }
 
 // The landscape's airspace file of a third-generation flight, with airspace display and checking on,
 // for this flight: what the settings held is kept in `held` (the first time in a load) for the next
 // load to put back.
-void third_generation_airspace(const FlightPlan& plan, std::optional<LandscapeAirspace>& held) {
-    const std::string air = landscape_file(plan, ".air");
+void third_generation_airspace(const FlightPlan& plan, const std::string& landscapes,
+                               std::optional<LandscapeAirspace>& held) {
+    const std::string air = landscape_file(plan, ".air", landscapes);
     if (air.empty()) return;
     if (!held) held = LandscapeAirspace{as000c.aspfile, as0003.qcheckas, as0003.qshowas, {}};
     held->file_set = air;
@@ -138,18 +139,10 @@ std::string no_fix(const std::string& name) {
 
 bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
 
-// The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
+// The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills),
+// told on the console trace; nothing is put in force.
 SettingsWind plan_wind(const FlightPlan& plan) {
-    const float speed = plan.w1.windspeed(0) * 3.6f, direction = plan.w1.winddir(0);
-    set_wind(speed, direction);
-    return wind_vector(speed, direction);
-}
-
-// The wind of the settings in force when the flight loads (settings/read_local.hpp).
-void take_settings_wind(const SettingsWind& w) {
-    loca00.wnd_x = w.wnd_x;
-    loca00.wnd_y = w.wnd_y;
-    rguard00.qwind = w.qwind;
+    return wind_traced(plan.w1.windspeed(0) * 3.6f, plan.w1.winddir(0));
 }
 
 // The flight's task points from its plan, in the landscape frame once the read step has them there,
@@ -163,8 +156,8 @@ void take_plan_and_glider(LoadedFlight& flight) {
 }
 
 // The box of a track (landscape metres in the frame `frame`) in latitude and longitude, for the
-// map-area editor.
-void track_box(const LoadedFlight& flight, const Projection& frame) {
+// map-area editor (nothing in it: a track without fixes).
+FlightBox track_box(const LoadedFlight& flight, const Projection& frame) {
     const auto& pp = flight.ppsec;
     float x1 = 1e30f, x2 = -1e30f, y1 = 1e30f, y2 = -1e30f;
     for (int32_t k = 1; k <= flight.ntot; ++k) {
@@ -173,10 +166,8 @@ void track_box(const LoadedFlight& flight, const Projection& frame) {
         y1 = std::min(y1, pp(2, k));
         y2 = std::max(y2, pp(2, k));
     }
-    if (flight.ntot < 1) return;
-    mapmap02_t& m = mapmap02;
-    m.max_lat = m.max_lon = -1000.0f;
-    m.min_lat = m.min_lon = 1000.0f;
+    FlightBox m;
+    if (flight.ntot < 1) return m;
     for (float x : {x1, x2})
         for (float y : {y1, y2}) {
             float lat = 0.0f, lon = 0.0f;
@@ -186,6 +177,7 @@ void track_box(const LoadedFlight& flight, const Projection& frame) {
             m.min_lon = std::min(m.min_lon, lon);
             m.max_lon = std::max(m.max_lon, lon);
         }
+    return m;
 }
 
 // The console frame of a flight in the log.
@@ -251,13 +243,15 @@ public:
           heard_(heard),
           up_to_(up_to),
           questions_(questions),
-          read_ahead_(read_ahead) {}
+          read_ahead_(read_ahead),
+          files_(files_in_force()) {}
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
         if (questions_ == LoadQuestions::left_to_the_run && !kept_.may_ask) kept_.may_ask = loads_may_ask();
         if (questions_ == LoadQuestions::left_to_the_run && *kept_.may_ask) {
             result_.status = LoadStatus::asks;
+            result_.files = files_;
             return std::move(result_);
         }
         for (;;) {  // a load restarts here after a terrain download
@@ -275,6 +269,7 @@ public:
             read_flights_airspace();
             prepare_check();
             result_.flight = std::move(flight_);
+            result_.files = files_;
             if (up_to_ == LoadUpTo::check_inputs) {
                 result_.status = LoadStatus::loaded;
                 return std::move(result_);
@@ -292,6 +287,7 @@ private:
         result_.status = status;
         result_.reason = why_.empty() ? heard_.last() : why_;
         result_.flight = std::move(flight_);
+        result_.files = files_;
         return std::move(result_);
     }
 
@@ -317,6 +313,7 @@ private:
         flight_ = LoadedFlight{};
         result_.window_records.reset();
         result_.warnings.clear();
+        result_.wind.reset();
         result_.lacking.clear();
         result_.shortfalls.clear();
         result_.question_unanswered = false;
@@ -335,8 +332,8 @@ private:
         flight_.file = infile_;  // with ".ftr" appended to a name that had no extension
         flight_.cext = cext_;
         frame_in_log(infile_);
-        rguard00.qigc = case_blind_compare(cext_, "igc");
-        flight_.kind = rguard00.qigc ? FlightKind::igc : FlightKind::ftr;
+        files_.igc = case_blind_compare(cext_, "igc");
+        flight_.kind = files_.igc ? FlightKind::igc : FlightKind::ftr;
         std::string why;
         const int st = regular_file_status(infile_, why);
         if (st == 0) return true;
@@ -353,14 +350,17 @@ private:
     bool read_flight() {
         IgcReadResult igc;
         StepOutcome read = flight_.kind == FlightKind::igc
-                               ? read_igc_flight(flight_, kept_, settings_wind_, questions_, read_ahead_, igc.warnings)
-                               : read_track(flight_, kept_.terrain_header, kept_.landscape_airspace);
+                               ? read_igc_flight(flight_, files_, kept_, settings_wind_, questions_, read_ahead_,
+                                                 igc.warnings)
+                               : read_track(flight_, files_, kept_.terrain_header, kept_.landscape_airspace);
         flight_.time_word = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
         wind_ = read.wind;
+        result_.wind = read.wind;
         read_frame_ = read.frame ? read.frame->projection : Projection{};
+        box_ = read.box;
         instead_ = std::move(read.instead);
         return true;
     }
@@ -403,7 +403,7 @@ private:
     // A foreign IGC without an outlanding-field file: said, and the add-CUP dialog; the load goes on.
     // False: the dialog is left to the run (the load stops before it).
     bool outlanding_files() {
-        foreign_ = rguard00.qigc && !rguard00.qigc_condor;
+        foreign_ = files_.igc && !files_.condor_igc;
         if (questions_ == LoadQuestions::left_to_the_run && foreign_ && loca00.nbcup == 0) return false;
         ask_for_field_files(foreign_);
         return true;
@@ -413,15 +413,15 @@ private:
     bool listing_and_airport_file() {
         flight_.names = output_names(infile_);
         if (foreign_) {
-            rguard01.aptfile.clear();
+            files_.airport.clear();
             return true;
         }
-        rguard01.aptfile = landscape_file(flight_.plan, ".apt");
-        if (file_exists(rguard01.aptfile)) return true;
-        console_free("aptfile=" + rguard01.aptfile);
+        files_.airport = landscape_file(flight_.plan, ".apt", files_.landscapes);
+        if (file_exists(files_.airport)) return true;
+        console_free("aptfile=" + files_.airport);
         console_free("aptfile cannot be found");
-        return refuse(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
-                      slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
+        return refuse(s_error, slash_safe(files_.airport) + "/Airport file cannot be found: the flight is not loaded",
+                      slash_safe(files_.airport) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
     }
 
     // The terrain loader; when it asks for a download, the map-area editor and the download, then the
@@ -431,7 +431,8 @@ private:
         if (!rguard02.qbatch) prg_bar(-2);
         const OverlapWindow* window = read_ahead_ && read_ahead_->overlap ? &*read_ahead_->overlap : nullptr;
         TerrainLoad load = geogra_flight(flight_, trnf1_, kept_.terrain_cache,
-                                         load_neighbours(fields_of(lz0000), kept_.field_files.get()), window, wind_);
+                                         load_neighbours(fields_of(lz0000), kept_.field_files.get(), flight_files()),
+                                         window, wind_);
         if (read_ahead_) read_ahead_->overlap.reset();  // offered once
         if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;
@@ -450,9 +451,9 @@ private:
         }
         if (load.result != -1) return Road::go;
         // The download box: a track's from its fixes (landscape frame); an IGC's was taken in degrees
-        // before its fixes were projected, and rows 1 and 2 now hold x and y.
-        if (flight_.kind != FlightKind::igc) track_box(flight_, read_frame_);
-        const StepOutcome got = choose_area_and_download();
+        // as it was read, before its fixes were projected (rows 1 and 2 now hold x and y).
+        if (flight_.kind != FlightKind::igc) box_ = track_box(flight_, read_frame_);
+        const StepOutcome got = choose_area_and_download(box_, files_);
         if (got.ok) return Road::restart;
         stop_at(got);
         return Road::stop;
@@ -471,15 +472,15 @@ private:
 
     // The terrain and map image to the window (also in batch mode).
     void hand_over_map() {
-        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
+        files_.dem = is_grid_name(trimmed(files_.terrain));
         std::string trn_c, map_c;
         if (foreign_) {
-            trn_c = trimmed(trn00c.trnfile);
-            map_c = rguard00.qdem ? std::string() : trimmed(rguard01.mapfile);
+            trn_c = trimmed(files_.terrain);
+            map_c = files_.dem ? std::string() : trimmed(files_.map);
         } else {
             trn_c = trnf1_;
             const std::size_t q = trnf1_.find(".trn");
-            map_c = rguard00.qdem || q == std::string::npos ? std::string() : trnf1_.substr(0, q + 1) + "bmp";
+            map_c = files_.dem || q == std::string::npos ? std::string() : trnf1_.substr(0, q + 1) + "bmp";
         }
         const trn001_t& t = result_.window_records->terrain;
         UpdMap(map_c, trn_c, t.ni_scn, t.nj_scn, t.x_scn_mx, t.y_scn_mx);
@@ -530,11 +531,18 @@ private:
 
     void take_shortfalls(const std::vector<Shortfall>& met) { add_shortfalls(result_.shortfalls, met); }
 
+    // What the terrain load's neighbours take of the flight's files: the airport file, and whether the
+    // glider's polar may give the working glide ratio (a track, or a simulator IGC read with its
+    // landscape).
+    FlightFieldFiles flight_files() const {
+        return FlightFieldFiles{files_.airport, !files_.igc || files_.condor_igc};
+    }
+
     // What the check takes from the load and the records it wrote, the display values of the window
     // and the console lines told after the check.
     void prepare_check() {
         result_.check.settings = check_settings_in_force();
-        flight_.condor_landscape = rguard00.qigc_condor;
+        flight_.condor_landscape = files_.igc && files_.condor_igc;
         PendingCheck& p = result_.pending;
         for (int i = 0; i <= 4; ++i) out_.uza(i) = result_.fields.quse(i) ? 1 : 0;
         p.fields_line = "uza " + std::to_string(out_.uza(0)) + " " + std::to_string(out_.uza(1)) + " " +
@@ -543,7 +551,7 @@ private:
             p.read_line = std::to_string(flight_.kind == FlightKind::igc ? 0 : flight_.ntot) + " fixes and " +
                           std::to_string(flight_.plan.f0.nb_wp) + " turn points read";
         out_.nseldif = result_.fields.qseldif() ? 1 : 0;
-        out_.ndem = rguard00.qdem ? 1 : 0;
+        out_.ndem = files_.dem ? 1 : 0;
         const WorkingWindow& w = landscape_.window;
         out_.xw1 = landscape_.flip_x(w.xmin_r);
         out_.xw2 = landscape_.flip_x(w.xmax_r);
@@ -573,18 +581,46 @@ private:
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
     SettingsWind wind_;     // the flight's wind as read, which its glide parameters take
     Projection read_frame_;  // the frame of the flight's terrain as read (none: no frame)
+    FlightBox box_;          // the box of an IGC's fixes as read (a download's)
     bool foreign_ = false;  // an IGC not read with its landscape
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;
     LoadQuestions questions_;
     FlightReadAhead* read_ahead_;  // the flight's file read ahead of the load (null: none)
     bool asks_ = false;  // a step stopped before a question left to the run
+    LoadFiles files_;    // the files settled for the flight, from those in force when the load began
 };
 
 }  // namespace load_road
 
 using namespace load_road;
 
+
+LoadFiles files_in_force() {
+    LoadFiles f;
+    f.terrain = trn00c.trnfile;
+    f.map = rguard01.mapfile;
+    f.airport = rguard01.aptfile;
+    f.igc = rguard00.qigc;
+    f.condor_igc = rguard00.qigc_condor;
+    f.dem = rguard00.qdem;
+    f.asc = rguard00.qasc;
+    f.relief_shading = rguard00.nrelsha;
+    f.landscapes = rguard01.lnd_path;
+    return f;
+}
+
+void files_into_records(const LoadFiles& f) {
+    trn00c.trnfile = f.terrain;
+    rguard01.mapfile = f.map;
+    rguard01.aptfile = f.airport;
+    rguard00.qigc = f.igc;
+    rguard00.qigc_condor = f.condor_igc;
+    rguard00.qdem = f.dem;
+    rguard00.qasc = f.asc;
+    rguard00.nrelsha = f.relief_shading;
+    rguard01.lnd_path = f.landscapes;
+}
 
 bool loads_may_ask() {
     return terrain_download_configured() || (rguard00.qautowg && rguard00.qupdconf && cmndta001.nauto_upd != 0);

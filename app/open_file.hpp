@@ -64,6 +64,26 @@ struct PendingCheck {
 };
 
 // What one load gives back.
+// The files a load settles for its flight and what it found of them, as values. A load starts from
+// those in force when it begins (files_in_force: the settings', or what the map window's last load
+// put in its records), works on its own copy and writes no record of them; the map window puts the
+// load's in its records once the load is done (files_into_records), a batch run never does.
+struct LoadFiles {
+    std::string terrain;   // the flight's terrain file (trn00c.trnfile's form)
+    std::string map;       // its map image (rguard01.mapfile's)
+    std::string airport;   // the landscape's airport file, "" for a foreign IGC (rguard01.aptfile's)
+    bool igc = false;         // the flight file is an IGC file (rguard00.qigc)
+    bool condor_igc = false;  // an IGC of the simulator read with its landscape (rguard00.qigc_condor)
+    bool dem = false;         // the terrain file is a grid, .DEM or .asc (rguard00.qdem)
+    bool asc = false;         // the terrain file is an ESRI ASCII grid (rguard00.qasc)
+    int32_t relief_shading = 0;  // the relief shading in force (rguard00.nrelsha): 1 over a catalogue grid
+    std::string landscapes;      // the landscapes folder of the flight's generation (rguard01.lnd_path's)
+};
+// The files in force: the records as they stand (read, never written).
+LoadFiles files_in_force();
+// The records take a load's files (the map window's load step).
+void files_into_records(const LoadFiles& files);
+
 struct LoadResult {
     LoadStatus status = LoadStatus::not_loaded;
     // Why it was not loaded or not checked, on one line: the cause given by the step that stopped the
@@ -116,6 +136,11 @@ struct LoadResult {
     PassThreads pass_threads;
     // Loaded up to its check (LoadStatus::loaded): what the check takes besides the flight and `check`.
     PendingCheck pending;
+    // The files the load settled for the flight, as far as it went.
+    LoadFiles files;
+    // The flight's wind (its plan's, or the settings' for a foreign IGC without a plan of its own),
+    // once its file is read (none before): the load puts it in force nowhere; the map window shows it.
+    std::optional<SettingsWind> wind;
 };
 
 // The box a terrain file covers, from its header, in degrees.

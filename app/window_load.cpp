@@ -125,6 +125,15 @@ void window_takes_terrain(const std::optional<WindowRecords>& window) {
     else altitude.zp.deallocate();
 }
 
+// The window's wind records (loca00's wnd_x, wnd_y and qwind, which it shows) take the loaded flight's
+// wind; none (the flight file was not read): they stay as they were.
+void window_takes_wind(const std::optional<SettingsWind>& wind) {
+    if (!wind) return;
+    loca00.wnd_x = wind->wnd_x;
+    loca00.wnd_y = wind->wnd_y;
+    rguard00.qwind = wind->qwind;
+}
+
 // Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
 // it; the window keeps the flight in its store, takes the flight's settings and results, frames the
 // view and lays the background. The open dialog's cancel changes nothing.
@@ -154,6 +163,8 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     window_takes_frame(load.frame);
     window_takes_flight(load.flight);
     window_takes_terrain(load.window_records);
+    files_into_records(load.files);
+    window_takes_wind(load.wind);
     if (load.status == LoadStatus::loaded) {
         held.landscape = load.pending.landscape;
         held.instead = load.pending.instead;

@@ -412,7 +412,7 @@ void FieldFilesKept::take_ahead() {
 }
 
 LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide,
-                         FieldFilesKept* const run_files_kept) {
+                         FieldFilesKept* const run_files_kept, const std::optional<std::string>& airport_file) {
     const bool dbg = verdbg00.qdbg_l_0;
     const bool dbg1 = verdbg00.qdbg_l_1;
     const bool chk = rguard00.qcheck_cup;
@@ -460,7 +460,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
     };
 
     // 3. Airports.
-    const std::string aptfile = trimmed(rguard01.aptfile);
+    const std::string aptfile = trimmed(airport_file ? *airport_file : rguard01.aptfile);
     if (!aptfile.empty()) {
         console_free("call read_apt");
         if (dbg) console_free(aptfile);

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,12 @@
 // and the run's settings with it: a later flight takes the fields as read, its log telling what the
 // reading told, as if read again.
 // None (and in a -chk run): every reading afresh.
+// `airport_file`: the landscape's airport file of the flight ("": none); none: the one the records
+// name (rguard01.aptfile).
 class FieldFilesKept;
 LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide,
-                         FieldFilesKept* files_kept = nullptr);
+                         FieldFilesKept* files_kept = nullptr,
+                         const std::optional<std::string>& airport_file = std::nullopt);
 
 // The airport and CUP files' readings a run keeps while the files are unchanged (see get_lz).
 struct FieldFilesAhead;

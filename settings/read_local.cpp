@@ -1548,17 +1548,22 @@ SettingsWind wind_vector(float speed, float direction) {
 }
 
 void set_wind(float speed, float direction) {
-    const SettingsWind w = wind_vector(speed, direction);
+    const SettingsWind w = wind_traced(speed, direction);
     loca00.wnd_x = w.wnd_x;
     loca00.wnd_y = w.wnd_y;
     rguard00.qwind = w.qwind;
-    if (!w.qwind) return;
+}
+
+SettingsWind wind_traced(float speed, float direction) {
+    const SettingsWind w = wind_vector(speed, direction);
+    if (!w.qwind) return w;
     const float a = (direction - 90.0f) * 3.1415927f / 180.0f;
     console_free("set_wind " + f2b_text(direction, kTraceNumber) + " " + f2b_text(direction - 90.0f, kTraceNumber) +
                  " " + f2b_text(a, kTraceNumber) + " " +
                  f2b_text(speed >= 200.0f ? 55.555557f : speed / 3.6f, kTraceNumber) + " " +
-                 f2b_text(loca00.wnd_x, kTraceNumber) + " " + f2b_text(loca00.wnd_y, kTraceNumber) + " " +
+                 f2b_text(w.wnd_x, kTraceNumber) + " " + f2b_text(w.wnd_y, kTraceNumber) + " " +
                  f2b_text(loca00.vtrans, kTraceNumber));
+    return w;
 }
 
 WindReading wind_reading(float wnd_x, float wnd_y) {

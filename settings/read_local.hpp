@@ -177,6 +177,8 @@ std::vector<std::string> settings_keys_to_reset(const std::string& before, const
 void set_wind(float speed, float direction);
 // The wind vector set_wind makes of a speed and a direction, without setting it.
 SettingsWind wind_vector(float speed, float direction);
+// The same, told on the console trace as set_wind tells it, without setting it.
+SettingsWind wind_traced(float speed, float direction);
 // The inverse: the current wind vector as km/h and degrees (0..360); also sets qwind.
 void get_wind(float& speed, float& direction);
 // The wind vector (wnd_x, wnd_y), m/s in the landscape frame, as a speed in km/h and the direction it

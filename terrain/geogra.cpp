@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <exception>
 #include <new>
 #include <string>
@@ -551,7 +552,16 @@ struct TerrainCache::Kept {
     TrnCache trn;     // the last .trn grid read
     std::future<TerrainGridAhead> ahead;  // a grid being read ahead, to be kept
     std::atomic<bool> polar_table_missing_told{false};  // the missing polar table was told in this run
+    // Held by a load while it looks at or changes the grids above (its header, then its grid and
+    // tiles), so that loads on several threads may share the run's cache; let go between the two, while
+    // the load computes its window (which may ask a question) and after, while it gathers its fields.
+    std::mutex held;
 };
+
+// The cache held by this load while it lives (nothing held without a cache).
+static std::unique_lock<std::mutex> hold_cache(TerrainCache::Kept* kept) {
+    return kept ? std::unique_lock<std::mutex>(kept->held) : std::unique_lock<std::mutex>();
+}
 
 struct TerrainGridAhead::Grid {
     GridCache read;
@@ -606,7 +616,10 @@ static void take_grid_ahead(TerrainCache::Kept& kept) {
     kept.grid = std::move(read.grid->read);
 }
 
-void TerrainCache::take_later(std::future<TerrainGridAhead> grid) { kept_->ahead = std::move(grid); }
+void TerrainCache::take_later(std::future<TerrainGridAhead> grid) {
+    const std::lock_guard<std::mutex> hold(kept_->held);
+    kept_->ahead = std::move(grid);
+}
 
 TerrainCache::TerrainCache() : kept_(std::make_unique<Kept>()) {}
 TerrainCache::~TerrainCache() = default;
@@ -905,7 +918,11 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, std::string_view nam
     const float rxm = utm ? float(utm->xmax) : 0.0f, rym = utm ? float(utm->ymax) : 0.0f;
     if (utm) frame = utm->projection;
     console_free(num(rxm) + " " + num(rym));
-    const std::optional<TerrainHeader> header = terrain_header(trnfile, kept);
+    std::optional<TerrainHeader> header;
+    {
+        const std::unique_lock<std::mutex> hold = hold_cache(kept);
+        header = terrain_header(trnfile, kept);
+    }
     if (!header) return ended(0);
     const TerrainKind kind = header->kind;
     if (!utm) {
@@ -922,15 +939,23 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, std::string_view nam
     }
     console_free("ni_trn,nj_trn " + std::to_string(t.ni_trn) + " " + std::to_string(t.nj_trn));
     console_free("ni_00,nj_00 " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00));
-    console_free("QDEM,QASC " + std::string(rguard00.qdem ? "T" : "F") + " " + (kind == TerrainKind::asc ? "T" : "F"));
+    console_free("QDEM,QASC " + std::string(kind != TerrainKind::trn ? "T" : "F") + " " + (kind == TerrainKind::asc ? "T" : "F"));
 
     if (kind == TerrainKind::trn) {
-        if (!load_trn_grid(trnfile, *header, flight_load, kept, t, *zp)) return ended(0);
+        bool read = false;
+        {
+            const std::unique_lock<std::mutex> hold = hold_cache(kept);
+            read = load_trn_grid(trnfile, *header, flight_load, kept, t, *zp);
+        }
+        if (!read) return ended(0);
         out.fields = call_get_lz(with, take_landscape(), glide);
         if (rguard00.qcheck_cup) return ended(1);
     } else {
-        std::optional<PassThreads> threads =
-            load_latlon_grid(trnfile, *header, flight_load, kept, t, frame, zp);
+        std::optional<PassThreads> threads;
+        {
+            const std::unique_lock<std::mutex> hold = hold_cache(kept);
+            threads = load_latlon_grid(trnfile, *header, flight_load, kept, t, frame, zp);
+        }
         if (!threads) return ended(0);
         out.pass_threads = std::move(*threads);
     }

@@ -58,6 +58,9 @@ struct TerrainNeighbours {
     // 1 found, 0 table unreadable or line refused, -1 glider absent). Empty: the table counts as
     // unreadable.
     std::function<PolarRead(std::string_view polfile, std::string_view glider)> polar_read;
+    // Whether the glider's polar may give the flight's working glide ratio: a track, or a simulator IGC
+    // read with its landscape, not a foreign IGC (none: the records say, rguard00.qigc and qigc_condor).
+    std::optional<bool> polar_applies;
 };
 
 // The working window of a terrain load in the form the map window's records hold it: the terrain and
@@ -135,7 +138,9 @@ TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile);
 
 // What a run keeps from one terrain load to the next for the flights on the same terrain file (see
 // the head of this file): owned by the run (the map window's loads, a batch run) and handed to each
-// load; a load given none reads its terrain afresh and keeps nothing.
+// load; a load given none reads its terrain afresh and keeps nothing. Loads on several threads may
+// share one: a load holds it under its lock while it reads or keeps a header, a grid or tiles, and the
+// grid it gets is its own or shared and never written again.
 class TerrainCache {
 public:
     TerrainCache();

@@ -78,16 +78,14 @@ bool get_new_filenames() {
     return true;
 }
 
-bool check_lnd(const std::string& land) {
-    const std::string& lnd = rguard01.lnd_path;
+LandscapeFiles check_lnd(const std::string& land, const std::string& landscapes) {
+    const std::string& lnd = landscapes;
     console_free("check_lnd " + lnd + " - " + std::to_string(land.size()) + " " + land);
     const std::string name = trimmed(land);
+    LandscapeFiles f;
     if (!check_file_name(name)) {
-        trn00c.trnfile.clear();
-        rguard01.mapfile.clear();
-        rguard01.aptfile.clear();
         console_free("check_lnd F");
-        return false;
+        return f;
     }
     const std::string folder(without_trailing_separators(trimmed(lnd)));
     const std::string trn = join_path(folder, {name, name + ".trn"});
@@ -95,13 +93,14 @@ bool check_lnd(const std::string& land) {
     const std::string map = cut_and_add(trn, p, ".bmp");
     const std::string apt = cut_and_add(trn, p, ".apt");
     // The simulator's files may carry another case on this file system.
-    trn00c.trnfile = find_path_nocase(trn);
-    rguard01.mapfile = find_path_nocase(map);
-    rguard01.aptfile = find_path_nocase(apt);
-    const bool qt = exists(trn00c.trnfile), qm = exists(rguard01.mapfile), qa = exists(rguard01.aptfile);
-    console_free("TRN_F " + trn00c.trnfile + " " + yes_no(qt));
-    console_free("MAP_F " + rguard01.mapfile + " " + yes_no(qm));
-    console_free("APT_F " + rguard01.aptfile + " " + yes_no(qa));
+    f.trn = find_path_nocase(trn);
+    f.map = find_path_nocase(map);
+    f.apt = find_path_nocase(apt);
+    const bool qt = exists(f.trn), qm = exists(f.map), qa = exists(f.apt);
+    console_free("TRN_F " + f.trn + " " + yes_no(qt));
+    console_free("MAP_F " + f.map + " " + yes_no(qm));
+    console_free("APT_F " + f.apt + " " + yes_no(qa));
     console_free("check_lnd");
-    return qt && qm && qa;
+    f.there = qt && qm && qa;
+    return f;
 }

@@ -14,8 +14,12 @@
 // was not chosen.
 bool get_new_filenames();
 
-// Sets trn00c.trnfile, rguard01.mapfile and rguard01.aptfile to the landscape's .trn, .bmp and .apt
-// (lnd_path/L/L.trn, with L the landscape name `land` a flight's plan gives) and tells whether all
-// three exist. A landscape name that would leave the landscapes folder (a separator, "..") is refused
-// with an error message: the three names are then blank and the result false.
-bool check_lnd(const std::string& land);
+// The landscape's .trn, .bmp and .apt (landscapes/L/L.trn, with L the landscape name `land` a flight's
+// plan gives, in the landscapes folder `landscapes`), as values (no record is written), and whether all three exist. A landscape name that
+// would leave the landscapes folder (a separator, "..") is refused with an error message: the three
+// names are then blank and `there` false.
+struct LandscapeFiles {
+    std::string trn, map, apt;
+    bool there = false;
+};
+LandscapeFiles check_lnd(const std::string& land, const std::string& landscapes);

@@ -89,7 +89,7 @@ WorkingGlide set_working_glide_ratio(std::string_view glider_named, const std::o
     if (rguard00.qset_f && g_command_line_ratio > 0.0f) {
         f = g_command_line_ratio;
         console_free("Working L/D from the command line " + num(f));
-    } else if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
+    } else if (rguard00.qautowg && with.polar_applies.value_or(!rguard00.qigc || rguard00.qigc_condor)) {
         if (with.polar_refresh)
             if (std::optional<Shortfall> lost = with.polar_refresh()) out.shortfalls.push_back(std::move(*lost));
         int32_t istat = 0;

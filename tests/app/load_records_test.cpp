@@ -1,8 +1,10 @@
-// A batch's load of a flight writes none of the plan, track and glider records: the sentinel values of
-// an earlier flight stay in every one of them through the load and the check of a generated track (its
-// task, its wind, its landscape, its glider) and of the demo's logger flight, and the load takes the
-// flight's own plan (its task points, its landscape's files, the airspace zones it disables) and its own
-// glider's polar, not the records'.
+// A batch's load of a flight writes none of the plan, track and glider records, nor those of the files
+// it settles (terrain, map image, airport file, the kind of flight and terrain, the flight's box, its
+// wind): the sentinel values of an earlier flight stay in every one of them through the load and the
+// check of a generated track (its task, its wind, its landscape, its glider) and of the demo's logger
+// flight, and the load takes the flight's own plan (its task points, its landscape's files, the airspace
+// zones it disables), its own files (the landscape's airports among its fields) and its own glider's
+// polar, not the records'.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
+#include "foundation/text.hpp"
 #include "fixtures/demo_stage.hpp"
 #include "fixtures/reader_env.hpp"
 #include "fixtures/record_sentinels.hpp"
@@ -28,6 +31,79 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// An earlier flight in the records of the files a load settles, and the check that they stay.
+struct FileRecords {
+    std::string trn, map, apt, landscapes;
+    bool igc, condor, dem, asc;
+    int32_t relsha;
+    mapmap02_t box;
+    float wnd_x, wnd_y;
+    bool qwind;
+    static void earlier() {
+        trn00c.trnfile = "/earlier/EARLIER.trn";
+        rguard01.mapfile = "/earlier/EARLIER.bmp";
+        rguard01.aptfile = "/earlier/EARLIER.apt";
+        rguard01.lnd_path = "/earlier/Landscapes";
+        rguard00.qigc = true;
+        rguard00.qigc_condor = true;
+        rguard00.qdem = true;
+        rguard00.qasc = true;
+        rguard00.nrelsha = 3;
+        loca00.wnd_x = 7.5f;
+        loca00.wnd_y = -2.5f;
+        rguard00.qwind = true;
+        mapmap02.min_lat = 1.0f;
+        mapmap02.max_lat = 2.0f;
+        mapmap02.min_lon = 3.0f;
+        mapmap02.max_lon = 4.0f;
+    }
+    FileRecords()
+        : trn(trn00c.trnfile),
+          map(rguard01.mapfile),
+          apt(rguard01.aptfile),
+          landscapes(rguard01.lnd_path),
+          igc(rguard00.qigc),
+          condor(rguard00.qigc_condor),
+          dem(rguard00.qdem),
+          asc(rguard00.qasc),
+          relsha(rguard00.nrelsha),
+          box(mapmap02),
+          wnd_x(loca00.wnd_x),
+          wnd_y(loca00.wnd_y),
+          qwind(rguard00.qwind) {}
+    void expect_unchanged() const {
+        EXPECT_EQ(trn00c.trnfile, trn);
+        EXPECT_EQ(rguard01.mapfile, map);
+        EXPECT_EQ(rguard01.aptfile, apt);
+        EXPECT_EQ(rguard01.lnd_path, landscapes);
+        EXPECT_EQ(rguard00.qigc, igc);
+        EXPECT_EQ(rguard00.qigc_condor, condor);
+        EXPECT_EQ(rguard00.qdem, dem);
+        EXPECT_EQ(rguard00.qasc, asc);
+        EXPECT_EQ(rguard00.nrelsha, relsha);
+        EXPECT_EQ(mapmap02.min_lat, box.min_lat);
+        EXPECT_EQ(mapmap02.max_lat, box.max_lat);
+        EXPECT_EQ(mapmap02.min_lon, box.min_lon);
+        EXPECT_EQ(mapmap02.max_lon, box.max_lon);
+        EXPECT_EQ(loca00.wnd_x, wnd_x);
+        EXPECT_EQ(loca00.wnd_y, wnd_y);
+        EXPECT_EQ(rguard00.qwind, qwind);
+    }
+};
+
+// How many of the demo landscape's airports (read from its airport file alone) the fields hold,
+// counted by name.
+int demo_airports_in(const Fields& fields) {
+    int n = 0;
+    for (const rg_demo::Place& p : rg_demo::airports())
+        for (const airport& a : fields.apts)
+            if (trimmed(a.nam) == p.name) {
+                ++n;
+                break;
+            }
+    return n;
+}
 
 // A generated track over the demo's landscape: the flight behind the ridge (through the demo's
 // airspace zone), a task of 2 to 6 of the landscape's airports and fields with generated radii, a
@@ -96,7 +172,9 @@ protected:
     // sentinels set before the load and found again after the check.
     LoadResult load_and_check(const fs::path& file) {
         rg_test::earlier_flight();
+        FileRecords::earlier();
         const rg_test::Records before;
+        const FileRecords files_before;
         FlightDisplay out;
         testing::internal::CaptureStdout();
         LoadResult r = open_file(file.string(), out, kept_, SettingsWind{}, LoadUpTo::check_inputs);
@@ -104,6 +182,7 @@ protected:
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(r.status, LoadStatus::checked) << file << ": " << r.reason;
         rg_test::expect_unchanged(before);
+        files_before.expect_unchanged();
         return r;
     }
 
@@ -130,7 +209,17 @@ TEST_F(LoadRecords, GeneratedTracksLoadFromTheirOwnPlanAndTheRecordsStay) {
         EXPECT_EQ(r.flight.plan.f2.landscape, rg_demo::kLandscape);
         EXPECT_EQ(r.flight.plan.w1.winddir(0), g.track.weather_zones[0].wind_dir);
         EXPECT_EQ(r.flight.plan.w1.windspeed(0), g.track.weather_zones[0].wind_speed);
+        // The flight's wind as a value: the plan's speed (m/s) as the length of the vector.
+        ASSERT_TRUE(r.wind);
+        const float v = g.track.weather_zones[0].wind_speed;
+        EXPECT_NEAR(std::hypot(r.wind->wnd_x, r.wind->wnd_y), v, 1e-3f);
+        EXPECT_EQ(r.wind->qwind, v > 0.0f);
         EXPECT_EQ(r.terrain, (files_.landscape_dir / "RGDemo.trn").string());
+        EXPECT_EQ(r.files.terrain, (files_.landscape_dir / "RGDemo.trn").string());
+        EXPECT_EQ(r.files.airport, (files_.landscape_dir / "RGDemo.apt").string());
+        EXPECT_FALSE(r.files.igc);
+        EXPECT_FALSE(r.files.dem);
+        EXPECT_EQ(demo_airports_in(r.fields), int(rg_demo::airports().size())) << "the landscape's airport file read";
         ASSERT_TRUE(r.airspace);
         EXPECT_EQ(r.airspace->nb_zon, 1) << "the demo's zone, which the flight's plan does not disable";
         EXPECT_GT(r.outcome.as_dt_tot, 0.0f) << "the flight crosses the demo's zone";
@@ -142,9 +231,19 @@ TEST_F(LoadRecords, TheDemoFlightsLeaveTheRecordsAsTheyWere) {
         SCOPED_TRACE(f.string());
         const LoadResult r = load_and_check(f);
         EXPECT_GT(r.flight.ntot, 0);
-        // The logger's flight crosses the demo's zone, which the records' sentinels disable.
+        // The logger's flight crosses the demo's zone, which the records' sentinels disable; it is
+        // checked over the settings' terrain, without a landscape's airports.
         if (f == files_.igc) {
             EXPECT_GT(r.outcome.as_dt_tot, 0.0f);
+            EXPECT_TRUE(r.files.igc);
+            EXPECT_FALSE(r.files.condor_igc);
+            EXPECT_FALSE(r.flight.condor_landscape);
+            EXPECT_EQ(r.files.terrain, rguard01.trnf_00);
+            EXPECT_EQ(r.files.airport, "");
+        } else {
+            EXPECT_FALSE(r.files.igc);
+            EXPECT_EQ(r.files.airport, (files_.landscape_dir / "RGDemo.apt").string());
+            EXPECT_EQ(demo_airports_in(r.fields), int(rg_demo::airports().size()));
         }
     }
 }

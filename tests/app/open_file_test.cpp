@@ -168,8 +168,8 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
     EXPECT_FLOAT_EQ(pp(1, 3), 53004.0f);
     EXPECT_FLOAT_EQ(pp(2, 3), 69008.0f);
     EXPECT_FLOAT_EQ(pp(3, 3), 1200.0f);
-    EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
-    EXPECT_EQ(trimmed(rguard01.aptfile), (files_.landscape_dir / "RGDemo.apt").string());
+    EXPECT_EQ(trimmed(last_.files.terrain), trn().string());
+    EXPECT_EQ(trimmed(last_.files.airport), (files_.landscape_dir / "RGDemo.apt").string());
     EXPECT_EQ(last_.flight.names.debug_listing, env_.path("seconds_LOCAL.txt").string());
     // The terrain went to the map window with its map image.
     ASSERT_EQ(upd_map_calls(), 1);
@@ -209,16 +209,16 @@ TEST_F(Load, PlanWindForATrackSettingsWindForAForeignIgc) {
     std::vector<double> secs;
     for (int s = 0; s <= 200; ++s) secs.push_back(s);
     load(track("windy.ftr", secs, 10.0f, 270.0f));
-    EXPECT_TRUE(rguard00.qwind);
-    EXPECT_NEAR(std::hypot(loca00.wnd_x, loca00.wnd_y), 10.0f, 1e-3f);
+    EXPECT_TRUE(last_.wind.value().qwind);
+    EXPECT_NEAR(std::hypot(last_.wind.value().wnd_x, last_.wind.value().wnd_y), 10.0f, 1e-3f);
 
     // The logger's flight that follows has no plan: it is not checked with the track's wind.
     rguard01.trnf_00 = trn().string();
     load(files_.igc);
     EXPECT_EQ(upd_map_calls(), 2);
-    EXPECT_FALSE(rguard00.qwind);
-    EXPECT_EQ(loca00.wnd_x, 0.0f);
-    EXPECT_EQ(loca00.wnd_y, 0.0f);
+    EXPECT_FALSE(last_.wind.value().qwind);
+    EXPECT_EQ(last_.wind.value().wnd_x, 0.0f);
+    EXPECT_EQ(last_.wind.value().wnd_y, 0.0f);
 }
 
 TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
@@ -227,7 +227,7 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
     rguard01.trnf_00 = trn().string();
     cmndta001.nauto_upd = 0;
     load(files_.igc);
-    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_FALSE(last_.wind.value().qwind);
 
     const fs::path windy = env_.path("windy.ini");
     rg_test::write_file(windy, "Auto_Update_Data=0\nWind_Speed=30 kph\nWind_Dir=270\n");
@@ -235,19 +235,19 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
     std::vector<double> secs;
     for (int s = 0; s <= 200; ++s) secs.push_back(s);
     load(track("calm.ftr", secs, 0.0f, 0.0f));  // a plan of its own, calm: the flight's wind
-    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_FALSE(last_.wind.value().qwind);
     load(files_.igc);
-    EXPECT_TRUE(rguard00.qwind);
-    EXPECT_NEAR(loca00.wnd_x, 8.333f, 1e-3f);  // 30 km/h from the west
-    EXPECT_NEAR(loca00.wnd_y, 0.0f, 1e-4f);
+    EXPECT_TRUE(last_.wind.value().qwind);
+    EXPECT_NEAR(last_.wind.value().wnd_x, 8.333f, 1e-3f);  // 30 km/h from the west
+    EXPECT_NEAR(last_.wind.value().wnd_y, 0.0f, 1e-4f);
 
     // A later settings file without wind: calm again.
     const fs::path calm = env_.path("calm.ini");
     rg_test::write_file(calm, "Auto_Update_Data=0\nTime_step=20\n");
     in_use_.take(read_settings(calm.string()));
     load(files_.igc);
-    EXPECT_FALSE(rguard00.qwind);
-    EXPECT_EQ(loca00.wnd_x, 0.0f);
+    EXPECT_FALSE(last_.wind.value().qwind);
+    EXPECT_EQ(last_.wind.value().wnd_x, 0.0f);
 }
 
 TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {
@@ -256,10 +256,10 @@ TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {
     // A catalogue entry listed first that covers everything is not looked at.
     catalogue({{"/elsewhere/WORLD.trn", {-180.0f, -90.0f, 180.0f, 90.0f}}});
     load(files_.igc);
-    EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
-    EXPECT_EQ(trimmed(rguard01.mapfile), "settings_map.bmp");
+    EXPECT_EQ(trimmed(last_.files.terrain), trn().string());
+    EXPECT_EQ(trimmed(last_.files.map), "settings_map.bmp");
     EXPECT_EQ(env_.log().find("new file selected"), std::string::npos);
-    EXPECT_FALSE(rguard00.qigc_condor);
+    EXPECT_FALSE(last_.files.condor_igc);
     EXPECT_EQ(upd_map_calls(), 1);
     // The fixes are in the landscape frame now, near the airfield of the demo (30 km + 23 km, 46 + 23).
     EXPECT_NEAR(rg_test::flight().ppsec(1, 1), 53000.0f, 100.0f);
@@ -280,8 +280,8 @@ TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
     short_by_a_hair[3] = std::nextafter(exact[3], 0.0f);
     catalogue({{"/nowhere/A.asc", short_by_a_hair}, {trn().string(), exact}, {"/nowhere/B.trn", exact}});
     load(files_.igc);
-    EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
-    EXPECT_EQ(trimmed(rguard01.mapfile), (files_.landscape_dir / "RGDemo.bmp").string());
+    EXPECT_EQ(trimmed(last_.files.terrain), trn().string());
+    EXPECT_EQ(trimmed(last_.files.map), (files_.landscape_dir / "RGDemo.bmp").string());
     EXPECT_NE(env_.log().find("Terrain : new file selected:"), std::string::npos) << env_.log();
     EXPECT_EQ(upd_map_calls(), 1);
 
@@ -291,10 +291,10 @@ TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
     catalogue({{grid.string(), exact}});
     rguard00.nrelsha = 0;
     load(files_.igc);
-    EXPECT_EQ(trimmed(trn00c.trnfile), grid.string());
-    EXPECT_EQ(trimmed(rguard01.mapfile), "");
-    EXPECT_EQ(rguard00.nrelsha, 1);
-    EXPECT_TRUE(rguard00.qasc);
+    EXPECT_EQ(trimmed(last_.files.terrain), grid.string());
+    EXPECT_EQ(trimmed(last_.files.map), "");
+    EXPECT_EQ(last_.files.relief_shading, 1);
+    EXPECT_TRUE(last_.files.asc);
 
     // Only the short one: nothing covers. Without a configured download no download is offered: the
     // pilot is told where to put a terrain, and the flight is not loaded.
@@ -565,6 +565,55 @@ TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegree
     EXPECT_NEAR(a.lat_max, la2, 1e-4);
     EXPECT_NEAR(a.lon_min, lo1, 1e-4);
     EXPECT_NEAR(a.lon_max, lo2, 1e-4);
+}
+
+// Two simulator IGCs that leave their landscape one after the other, in either order, with the load's
+// memory of a batch: the map-area editor gets each flight's own box, the one counted here from its B
+// records, never the other's.
+TEST_F(LoadDownload, TwoSimulatorIgcsLeavingTheLandscapeGiveTheEditorEachItsOwnBox) {
+    // An editor that keeps every area it is given, in the order given, and changes nothing.
+    const fs::path prog = env_.path("prog"), boxes = env_.path("boxes");
+    fs::create_directories(prog);
+    rg_test::write_file(prog / "rangeguard-map-setup",
+                        "#!/bin/sh\nn=0\nfor f in '" + boxes.string() + "'/box.*; do [ -e \"$f\" ] && n=$((n+1)); done\n" +
+                            "cp \"${3#-F:}\" '" + boxes.string() + "/box.'$n\nexit 0\n");
+    fs::permissions(prog / "rangeguard-map-setup", fs::perms::owner_all);
+    cmndta000.app_path = prog.string() + "/";
+    // A degree east of the landscape, and a degree south-west of it.
+    const fs::path east = igc_with("east.igc", "HFFTYFRTYPE:CCSS\r\n"),
+                   south = igc_with("south.igc", "HFFTYFRTYPE:CCSS\r\n");
+    rg_test::write_file(east, rg_test::read_file(east) +
+                                  "B1600004546378N01036271EA0030100301\r\nLCONFPLLandscape=RGDemo\r\nLCONFPLName=LS4\r\n");
+    rg_test::write_file(south, rg_test::read_file(south) +
+                                   "B1600004446378N00906271EA0030100301\r\nLCONFPLLandscape=RGDemo\r\nLCONFPLName=LS4\r\n");
+    const fs::path orders[2][2] = {{east, south}, {south, east}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order[0].filename().string() + " first");
+        fs::remove_all(boxes);
+        fs::create_directories(boxes);
+        rg_test::write_file(script_, "button 1\nbutton 1\n");  // both download questions answered yes
+        reset_dialog_script();
+        LoadMemory batch;  // what a batch keeps from one load to the next
+        for (const fs::path& f : order) {
+            FlightDisplay out;
+            const LoadResult r = rg_test::open_flight(f.string(), out, batch, SettingsWind{});
+            EXPECT_EQ(r.status, LoadStatus::not_loaded) << "the editor chose nothing: no download";
+        }
+        reset_dialog_script();
+        for (int k = 0; k < 2; ++k) {
+            const fs::path given = boxes / ("box." + std::to_string(k));
+            ASSERT_TRUE(fs::exists(given)) << "the map-area editor was not run for " << order[k] << "\n" << env_.log();
+            float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+            igc_box(order[k], la1, la2, lo1, lo2);
+            setup::MapArea a;
+            std::string why;
+            ASSERT_TRUE(setup::parse_map_area(rg_test::read_file(given), a, why)) << why;
+            EXPECT_NEAR(a.lat_min, la1, 1e-4) << order[k];
+            EXPECT_NEAR(a.lat_max, la2, 1e-4) << order[k];
+            EXPECT_NEAR(a.lon_min, lo1, 1e-4) << order[k];
+            EXPECT_NEAR(a.lon_max, lo2, 1e-4) << order[k];
+        }
+    }
 }
 
 // A download question that the dialog script has no answer for (an unattended run going on from one

@@ -117,7 +117,7 @@ protected:
     rg_test::TempDir dir;
     rg_test::ScopedCwd cwd{dir.path()};
     // What the loads of these tests ask of their neighbours: counted, and the polar as polar_answer says.
-    TerrainNeighbours with_{count_lz, count_refresh, fake_read_pol};
+    TerrainNeighbours with_{count_lz, count_refresh, fake_read_pol, std::nullopt};
 };
 
 int16_t trn_z(int32_t i, int32_t j) { return int16_t((i * 7 + j * 13) % 3000 - 20); }

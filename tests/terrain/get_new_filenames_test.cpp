@@ -161,20 +161,21 @@ TEST_F(NewNames, LandscapeFilesInTheLandscapesFolder) {
     for (const char* ext : {".trn", ".bmp", ".apt"}) write_file(lnd / "AA3" / (std::string("AA3") + ext), "x");
     rguard01.lnd_path = lnd.string();
     const std::string land = "AA3";
-    EXPECT_TRUE(check_lnd(land));
-    EXPECT_EQ(trn00c.trnfile, (lnd / "AA3" / "AA3.trn").string());
-    EXPECT_EQ(rguard01.mapfile, (lnd / "AA3" / "AA3.bmp").string());
-    EXPECT_EQ(rguard01.aptfile, (lnd / "AA3" / "AA3.apt").string());
+    const LandscapeFiles all = check_lnd(land, rguard01.lnd_path);
+    EXPECT_TRUE(all.there);
+    EXPECT_EQ(all.trn, (lnd / "AA3" / "AA3.trn").string());
+    EXPECT_EQ(all.map, (lnd / "AA3" / "AA3.bmp").string());
+    EXPECT_EQ(all.apt, (lnd / "AA3" / "AA3.apt").string());
 
     // Any of the three missing: false, the names set all the same.
     for (const char* ext : {".bmp", ".apt", ".trn"}) {
         SCOPED_TRACE(ext);
         const fs::path f = lnd / "AA3" / (std::string("AA3") + ext);
         fs::rename(f, f.string() + ".away");
-        trn00c.trnfile.clear();
-        EXPECT_FALSE(check_lnd(land));
-        EXPECT_EQ(trn00c.trnfile, (lnd / "AA3" / "AA3.trn").string());
-        EXPECT_EQ(rguard01.aptfile, (lnd / "AA3" / "AA3.apt").string());
+        const LandscapeFiles one_missing = check_lnd(land, rguard01.lnd_path);
+        EXPECT_FALSE(one_missing.there);
+        EXPECT_EQ(one_missing.trn, (lnd / "AA3" / "AA3.trn").string());
+        EXPECT_EQ(one_missing.apt, (lnd / "AA3" / "AA3.apt").string());
         fs::rename(f.string() + ".away", f);
     }
 }
@@ -188,10 +189,11 @@ TEST_F(NewNames, LandscapeFilesFoundWithoutRegardToCase) {
     write_file(lnd / "aa3" / "AA3.Apt", "x");
     rguard01.lnd_path = lnd.string() + "/";
     const std::string land = "AA3  ";
-    EXPECT_TRUE(check_lnd(land));
-    EXPECT_EQ(trn00c.trnfile, (lnd / "aa3" / "Aa3.TRN").string());
-    EXPECT_EQ(rguard01.mapfile, (lnd / "aa3" / "aa3.bmp").string());
-    EXPECT_EQ(rguard01.aptfile, (lnd / "aa3" / "AA3.Apt").string());
+    const LandscapeFiles found = check_lnd(land, rguard01.lnd_path);
+    EXPECT_TRUE(found.there);
+    EXPECT_EQ(found.trn, (lnd / "aa3" / "Aa3.TRN").string());
+    EXPECT_EQ(found.map, (lnd / "aa3" / "aa3.bmp").string());
+    EXPECT_EQ(found.apt, (lnd / "aa3" / "AA3.Apt").string());
 }
 
 TEST_F(NewNames, LandscapeNameNeverLeavesTheLandscapesFolder) {
@@ -206,10 +208,12 @@ TEST_F(NewNames, LandscapeNameNeverLeavesTheLandscapesFolder) {
         const std::string land = bad;
         trn00c.trnfile = "before";
         const int errors = cmndta001.nberr;
-        EXPECT_FALSE(check_lnd(land));
-        EXPECT_EQ(trn00c.trnfile, "");
-        EXPECT_EQ(rguard01.mapfile, "");
-        EXPECT_EQ(rguard01.aptfile, "");
+        const LandscapeFiles refused = check_lnd(land, rguard01.lnd_path);
+        EXPECT_FALSE(refused.there);
+        EXPECT_EQ(refused.trn, "");
+        EXPECT_EQ(refused.map, "");
+        EXPECT_EQ(refused.apt, "");
+        EXPECT_EQ(trn00c.trnfile, "before") << "no record written";
         EXPECT_EQ(cmndta001.nberr, errors + 1);
     }
 }

@@ -1,13 +1,16 @@
 // Two terrain loads of a run at once: each given its terrain file, its flight and its own cache, the
 // load writes no record, so that two flights loaded side by side on two threads get, to the bit, the
-// landscape and window each gets loaded alone, and the grid is the generator's. Built also into the
+// landscape and window each gets loaded alone, and the grid is the generator's. The same when both
+// threads share the run's one cache, over .trn files and a latitude/longitude grid kept with its tiles. Built also into the
 // ThreadSanitizer tree (tests/CMakeLists.txt, RANGEGUARD_TSAN), where a record written by both loads
 // would end the test with a data race.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
@@ -56,12 +59,16 @@ struct Made {
     float fcalc = 0.0f;
 };
 
-Made load(const Side& s) {
-    TerrainCache own;  // each load its run's cache
+Made load(const Side& s, TerrainCache& cache) {
     MessageBuffer told;
     const TellInto tell(told);
-    TerrainLoad l = geogra_flight(s.flight, s.file, own, {});
+    TerrainLoad l = geogra_flight(s.flight, s.file, cache, {});
     return Made{l.result, std::move(l.landscape), std::move(l.records), l.glide.fcalc};
+}
+
+Made load(const Side& s) {
+    TerrainCache own;  // each load its run's cache
+    return load(s, own);
 }
 
 void expect_same(const Made& a, const Made& b) {
@@ -135,6 +142,73 @@ TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceGetTheLoadsEachGetsAlone) {
             EXPECT_EQ(cells_not_generated(m, sides[k].z), 0);
         }
     }
+}
+
+// A latitude/longitude grid, kept by a cache with the 90 m tiles its windows computed.
+std::string asc_z(int32_t c, int32_t r) { return std::to_string((c * 17 + r * 5) % 1500 + 50); }
+
+TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceThroughOneCacheGetTheLoadsEachGetsAlone) {
+    reset_shared_state();
+    rguard02.qbatch = true;
+    rguard00.num_threads = 2;
+    loca00.fcalc_igc = 20.0f;
+    QuietRun quiet;
+    rg_test::TempDir dir;
+    Side sides[3] = {
+        {(dir.path() / "a.trn").string(), z_a,
+         flight_over({{20000, 15000, 400}, {26000, 19000, 700}, {23000, 17000, 550}})},
+        {(dir.path() / "b.trn").string(), z_b, flight_over({{8000, 9000, 300}, {12000, 7000, 250}})},
+        {(dir.path() / "c.asc").string(), nullptr,
+         flight_over({{30000, 40000, 900}, {36000, 46000, 1200}, {33000, 43000, 1000}})},
+    };
+    const int32_t sizes[2][2] = {{500, 400}, {300, 250}};
+    for (int k = 0; k < 2; ++k) {
+        rg_fixture::TrnGrid g;
+        g.lng = sizes[k][0];
+        g.larg = sizes[k][1];
+        g.z = sides[k].z;
+        rg_fixture::write_trn(sides[k].file, g);
+    }
+    rg_fixture::AscGrid asc;
+    asc.z = asc_z;
+    rg_fixture::write_asc(sides[2].file, asc);
+    // Files written an hour ago: a cache keeps what it reads of them.
+    for (const Side& s : sides)
+        std::filesystem::last_write_time(s.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const Made alone[3] = {load(sides[0]), load(sides[1]), load(sides[2])};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(alone[k].result, 1) << k;
+        EXPECT_EQ(alone[k].land.trnfile, sides[k].file);
+        if (sides[k].z) {
+            EXPECT_EQ(cells_not_generated(alone[k], sides[k].z), 0);
+        }
+    }
+    // The two threads' turns through the files: the grid on both at once, and the other file between,
+    // so that the one cache changes its file under the other thread's load.
+    const std::vector<int> order[2] = {{2, 0, 2, 2, 0, 1, 2, 0}, {2, 1, 2, 0, 2, 1, 1, 2}};
+    TerrainCache shared;  // the run's one cache
+    std::vector<Made> at_once[2];
+    std::latch start(2);
+    auto run = [&](int t) {
+        start.arrive_and_wait();
+        for (int k : order[t]) at_once[t].push_back(load(sides[k], shared));
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(at_once[t].size(), order[t].size());
+        for (std::size_t r = 0; r < order[t].size(); ++r) {
+            SCOPED_TRACE("thread " + std::to_string(t) + ", load " + std::to_string(r));
+            const int k = order[t][r];
+            expect_same(at_once[t][r], alone[k]);
+            if (sides[k].z) {
+                EXPECT_EQ(cells_not_generated(at_once[t][r], sides[k].z), 0);
+            }
+        }
+    }
+    // After the threads, the cache still serves: a load of each file again is the one it got alone.
+    for (int k = 0; k < 3; ++k) expect_same(load(sides[k], shared), alone[k]);
 }
 
 }  // namespace
