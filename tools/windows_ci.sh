@@ -39,12 +39,15 @@ cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAK
   { cat "$tree/configure.log"; echo "windows_ci: the Windows tree does not configure" >&2; exit 1; }
 
 # Each source's own compile command (through ccache when there is one: compile_commands.json leaves
-# the launcher out), run where CMake runs it; a failure is noted with its first error. The tests'
+# the launcher out), run where CMake runs it; a failure is noted with its first error. Its object
+# stands where make keeps it, with the list of headers it read where make looks for it (the
+# compiler's -MD file, which compile_commands.json leaves out): without it, a tree used again took an
+# object made before a header changed as up to date (rangeguard.exe then failed to link). The tests'
 # sources and GoogleTest's are compiled by the build of the test programs below.
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 python3 - "$tree/compile_commands.json" "$PWD" "$jobs" "$(command -v ccache || true)" >"$results" <<'PY'
-import json, os, subprocess, sys
+import json, os, re, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 entries, top, jobs, ccache = json.load(open(sys.argv[1])), sys.argv[2], int(sys.argv[3]), sys.argv[4]
 def rel_of(e):
@@ -52,7 +55,12 @@ def rel_of(e):
 entries = [e for e in entries if not rel_of(e).startswith(("tests/", "../"))]
 def compile_one(e):
     rel = rel_of(e)
-    command = (ccache + " " if ccache else "") + e["command"]
+    command = e["command"]
+    out = re.search(r" -o (\S+)", command)
+    if out:  # named as make names it: from the top of the tree
+        target = os.path.relpath(os.path.join(e["directory"], out.group(1)), os.path.dirname(sys.argv[1]))
+        command += " -MD -MT " + target + " -MF " + out.group(1) + ".d"
+    command = (ccache + " " if ccache else "") + command
     p = subprocess.run(command, shell=True, cwd=e["directory"], capture_output=True, text=True)
     first = next((l for l in p.stderr.splitlines() if "error" in l), "")
     return rel, p.returncode == 0, first

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,7 +126,7 @@ TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceGetTheLoadsEachGetsAlone) {
     // Side by side, again and again, both threads let go at once.
     constexpr int kRounds = 6;
     std::vector<Made> at_once[2];
-    std::latch start(2);
+    rg_test::Latch start(2);
     auto run = [&](int k) {
         start.arrive_and_wait();
         for (int r = 0; r < kRounds; ++r) at_once[k].push_back(load(sides[k]));
@@ -188,7 +187,7 @@ TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceThroughOneCacheGetTheLoadsEachGet
     const std::vector<int> order[2] = {{2, 0, 2, 2, 0, 1, 2, 0}, {2, 1, 2, 0, 2, 1, 1, 2}};
     TerrainCache shared;  // the run's one cache
     std::vector<Made> at_once[2];
-    std::latch start(2);
+    rg_test::Latch start(2);
     auto run = [&](int t) {
         start.arrive_and_wait();
         for (int k : order[t]) at_once[t].push_back(load(sides[k], shared));

@@ -89,11 +89,11 @@ TEST(SystemHeaders, TheIncludesOfTheSystemAreRecognised) {
               (std::vector<std::string>{"sys/stat.h", "unistd.h", "Windows.h", "X11/Xlib.h", "linux/futex.h"}));
 }
 
-TEST(SystemHeaders, OnlyThePlatformFolderIncludesTheSystemsHeaders) {
-    std::vector<std::string> faults, moved;
-    std::size_t seen = 0, in_platform = 0;
-    // The build trees, git's folder and the demo's are not walked into: a Windows tree holds Wine
-    // prefixes, whose drive Z: is the whole disk under Wine.
+// The C++ sources of the tree (their paths from the top, with '/'), for `visit(rel, text)`. The build
+// trees, git's folder and the demo's are not walked into: a Windows tree holds Wine prefixes, whose
+// drive Z: is the whole disk under Wine.
+template <class Visit>
+void for_each_source(Visit visit) {
     for (auto it = fs::recursive_directory_iterator(kTop); it != fs::recursive_directory_iterator(); ++it) {
         const fs::directory_entry& e = *it;
         const std::string rel = fs::relative(e.path(), kTop).generic_string();
@@ -104,18 +104,64 @@ TEST(SystemHeaders, OnlyThePlatformFolderIncludesTheSystemsHeaders) {
         if (!e.is_regular_file()) continue;
         const auto ext = e.path().extension();
         if (ext != ".cpp" && ext != ".hpp" && ext != ".h") continue;
+        visit(rel, read_all(e.path()));
+    }
+}
+
+// The standard library's waits built on std::atomic's wait (<latch>, <barrier>, <semaphore>) among the
+// headers a source text includes: MinGW's (GCC 12) checks the value, then sleeps on a condition
+// variable that the notify signals without its mutex, so a wake between the two is lost and the waiter
+// sleeps for ever under Windows. The thread team waits through the platform's word_sleep/word_wake,
+// the tests through rg_test::Latch.
+std::vector<std::string> lossy_wait_includes(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t k = line.find_first_not_of(" \t");
+        if (k == std::string::npos || line[k] != '#') continue;
+        k = line.find_first_not_of(" \t", k + 1);
+        if (k == std::string::npos || line.compare(k, 7, "include") != 0) continue;
+        for (const char* name : {"<latch>", "<barrier>", "<semaphore>"})
+            if (line.find(name, k + 7) != std::string::npos) out.push_back(name);
+    }
+    return out;
+}
+
+TEST(SystemHeaders, NoSourceWaitsThroughTheStandardLibrarysWaitsThatLoseTheirWakeOnWindows) {
+    EXPECT_EQ(lossy_wait_includes("#include <latch>\n  #  include <barrier> // x\n#include <semaphore>\n"
+                                  "#include <semaphore.h>\n#include <mutex>\n// #include <latch>\n"),
+              (std::vector<std::string>{"<latch>", "<barrier>", "<semaphore>"}));
+    std::vector<std::string> faults;
+    std::size_t seen = 0;
+    for_each_source([&](const std::string& rel, const std::string& text) {
         ++seen;
-        const std::vector<std::string> incs = system_includes(read_all(e.path()));
+        for (const std::string& h : lossy_wait_includes(text)) faults.push_back(rel + " includes " + h);
+    });
+    EXPECT_GT(seen, 300u) << "the scan found too few source files to judge";
+    EXPECT_TRUE(faults.empty()) << [&] {
+        std::string s = "waits that may sleep for ever under Windows (use rg_test::Latch or the platform's word wait):\n";
+        for (const auto& f : faults) s += "  " + f + "\n";
+        return s;
+    }();
+}
+
+TEST(SystemHeaders, OnlyThePlatformFolderIncludesTheSystemsHeaders) {
+    std::vector<std::string> faults, moved;
+    std::size_t seen = 0, in_platform = 0;
+    for_each_source([&](const std::string& rel, const std::string& text) {
+        ++seen;
+        const std::vector<std::string> incs = system_includes(text);
         if (in_seam(rel)) {
             in_platform += incs.size();
-            continue;
+            return;
         }
         if (kYetToMove.count(rel)) {
             if (incs.empty()) moved.push_back(rel);
-            continue;
+            return;
         }
         for (const std::string& h : incs) faults.push_back(rel + " includes <" + h + ">");
-    }
+    });
     EXPECT_GT(seen, 300u) << "the scan found too few source files to judge";
     EXPECT_GT(in_platform, 10u) << "foundation/platform/ should include the system's headers";
     EXPECT_TRUE(faults.empty()) << [&] {
