@@ -208,8 +208,9 @@ TEST(CancelKeeps, MapChoiceFitsTheTerrainInUse) {
     EXPECT_NE(run.dialogs[0].find("DIALOG message"), std::string::npos) << boxes;
     EXPECT_NE(run.dialogs[0].find("choose one with Setup > Terrain (IGC)"), std::string::npos) << boxes;
     EXPECT_EQ(count_lines(run.dialogs, "Change map (.bmp)"), 1) << boxes;
-    // The chooser opens beside the terrain in use, and the map it gives is the setup's.
-    EXPECT_EQ(count_lines(run.dialogs, "Change map (.bmp) | " + demo.landscape_dir.string() + "/"), 1) << boxes;
+    // The chooser opens beside the terrain in use (the folder ends with the system's separator: '\' on
+    // Windows, as the folder is written there), and the map it gives is the setup's.
+    EXPECT_EQ(count_lines(run.dialogs, "Change map (.bmp) | " + (demo.landscape_dir / "").string()), 1) << boxes;
     std::string map_line;
     for (const std::string& l : rg_test::lines_of(rg_test::read_file(saved)))
         if (l.rfind("MapFile=", 0) == 0) map_line = trimmed(l.substr(0, l.find('\r')));
