@@ -95,17 +95,12 @@ int32_t cells_not_generated(const Made& m, int16_t (*z)(int32_t, int32_t)) {
     return wrong;
 }
 
-TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceGetTheLoadsEachGetsAlone) {
-    reset_shared_state();
-    rguard02.qbatch = true;
-    rguard00.num_threads = 1;
-    loca00.fcalc_igc = 20.0f;
-    QuietRun quiet;
-    rg_test::TempDir dir;
-    Side sides[2] = {
-        {(dir.path() / "a.trn").string(), z_a,
-         flight_over({{20000, 15000, 400}, {26000, 19000, 700}, {23000, 17000, 550}})},
-        {(dir.path() / "b.trn").string(), z_b, flight_over({{8000, 9000, 300}, {12000, 7000, 250}})},
+// The two .trn terrains of the tests in `dir` (500 x 400 and 300 x 250 cells of z_a and z_b), each with
+// a flight over its middle.
+std::vector<Side> trn_sides(const std::filesystem::path& dir) {
+    std::vector<Side> sides = {
+        {(dir / "a.trn").string(), z_a, flight_over({{20000, 15000, 400}, {26000, 19000, 700}, {23000, 17000, 550}})},
+        {(dir / "b.trn").string(), z_b, flight_over({{8000, 9000, 300}, {12000, 7000, 250}})},
     };
     const int32_t sizes[2][2] = {{500, 400}, {300, 250}};
     for (int k = 0; k < 2; ++k) {
@@ -115,6 +110,17 @@ TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceGetTheLoadsEachGetsAlone) {
         g.z = sides[k].z;
         rg_fixture::write_trn(sides[k].file, g);
     }
+    return sides;
+}
+
+TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceGetTheLoadsEachGetsAlone) {
+    reset_shared_state();
+    rguard02.qbatch = true;
+    rguard00.num_threads = 1;
+    loca00.fcalc_igc = 20.0f;
+    QuietRun quiet;
+    rg_test::TempDir dir;
+    const std::vector<Side> sides = trn_sides(dir.path());
     // One at a time.
     const Made alone[2] = {load(sides[0]), load(sides[1])};
     for (int k = 0; k < 2; ++k) {
@@ -153,21 +159,9 @@ TEST(TerrainLoadThreads, TwoFlightsLoadedAtOnceThroughOneCacheGetTheLoadsEachGet
     loca00.fcalc_igc = 20.0f;
     QuietRun quiet;
     rg_test::TempDir dir;
-    Side sides[3] = {
-        {(dir.path() / "a.trn").string(), z_a,
-         flight_over({{20000, 15000, 400}, {26000, 19000, 700}, {23000, 17000, 550}})},
-        {(dir.path() / "b.trn").string(), z_b, flight_over({{8000, 9000, 300}, {12000, 7000, 250}})},
-        {(dir.path() / "c.asc").string(), nullptr,
-         flight_over({{30000, 40000, 900}, {36000, 46000, 1200}, {33000, 43000, 1000}})},
-    };
-    const int32_t sizes[2][2] = {{500, 400}, {300, 250}};
-    for (int k = 0; k < 2; ++k) {
-        rg_fixture::TrnGrid g;
-        g.lng = sizes[k][0];
-        g.larg = sizes[k][1];
-        g.z = sides[k].z;
-        rg_fixture::write_trn(sides[k].file, g);
-    }
+    std::vector<Side> sides = trn_sides(dir.path());
+    sides.push_back({(dir.path() / "c.asc").string(), nullptr,
+                     flight_over({{30000, 40000, 900}, {36000, 46000, 1200}, {33000, 43000, 1000}})});
     rg_fixture::AscGrid asc;
     asc.z = asc_z;
     rg_fixture::write_asc(sides[2].file, asc);

@@ -35,8 +35,8 @@ bool is_system_header(std::string name) {
     return kNames.count(name) > 0;
 }
 
-// The system headers a source text includes (the names between the angle brackets).
-std::vector<std::string> system_includes(const std::string& text) {
+// The headers a source text includes between angle brackets (the names between them), in order.
+std::vector<std::string> angle_includes(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string line;
@@ -47,9 +47,16 @@ std::vector<std::string> system_includes(const std::string& text) {
         if (k == std::string::npos || line.compare(k, 7, "include") != 0) continue;
         const std::size_t open = line.find('<', k + 7), close = line.find('>', k + 7);
         if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        const std::string name = line.substr(open + 1, close - open - 1);
-        if (is_system_header(name)) out.push_back(name);
+        out.push_back(line.substr(open + 1, close - open - 1));
     }
+    return out;
+}
+
+// The system headers a source text includes.
+std::vector<std::string> system_includes(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& name : angle_includes(text))
+        if (is_system_header(name)) out.push_back(name);
     return out;
 }
 
@@ -115,16 +122,8 @@ void for_each_source(Visit visit) {
 // the tests through rg_test::Latch.
 std::vector<std::string> lossy_wait_includes(const std::string& text) {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t k = line.find_first_not_of(" \t");
-        if (k == std::string::npos || line[k] != '#') continue;
-        k = line.find_first_not_of(" \t", k + 1);
-        if (k == std::string::npos || line.compare(k, 7, "include") != 0) continue;
-        for (const char* name : {"<latch>", "<barrier>", "<semaphore>"})
-            if (line.find(name, k + 7) != std::string::npos) out.push_back(name);
-    }
+    for (const std::string& name : angle_includes(text))
+        if (name == "latch" || name == "barrier" || name == "semaphore") out.push_back("<" + name + ">");
     return out;
 }
 
